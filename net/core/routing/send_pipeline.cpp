@@ -1,0 +1,217 @@
+#include "send_pipeline.h"
+
+#include "byte_range.h"
+#include "confirmation.h"
+#include "connection.h"
+#include "error_codes.h"
+#include "fields.h"
+#include "guarded.h"
+#include "identifiers.h"
+#include "library_state.h"
+#include "lookups.h"
+#include "route_table.h"
+#include "transforms.h"
+#include "wire_format.h"
+
+#include "platform/event_loop.h"
+#include "platform/runtime_error.h"
+
+#include <optional>
+#include <string>
+
+namespace qel {
+namespace {
+
+constexpr int CompressionLevel = 9;
+
+// Writes one of the core's own fields as plain text; a packet whose field
+// cannot be written is reported and not sent.
+void writeField(clsPacket& pkt, std::string_view name, std::string_view value) {
+    if (!setText(pkt, name, value)) {
+        throw platform::RuntimeError(code::NewLineInField,
+                                     "New line characters illegal in header fields");
+    }
+}
+
+void appendFlag(clsPacket& pkt, std::string_view flag) {
+    if (!appendText(pkt, "Flags", flag, ",")) {
+        throw platform::RuntimeError(code::NewLineInField,
+                                     "New line characters illegal in header fields");
+    }
+}
+
+void writeWhenAbsent(clsPacket& pkt, std::string_view name, const std::string& value) {
+    if (getText(pkt, name).empty()) {
+        writeField(pkt, name, value);
+    }
+}
+
+void fillDefaults(const Session& own, clsPacket& pkt) {
+    writeWhenAbsent(pkt, "Destination", "BROADCAST");
+    writeWhenAbsent(pkt, "Source", own.nodeID);
+    writeWhenAbsent(pkt, "TTL", std::to_string(own.TTL));
+    writeWhenAbsent(pkt, "Hops", "0");
+    if (getText(pkt, "ID").empty()) {
+        writeField(pkt, "ID", newID());
+    }
+}
+
+// Confirmation is asked for the node's own packets to one node only: a
+// forwarder never gets the CONFIRM, and a packet for several nodes is never
+// confirmed.
+bool asksConfirmation(const Session& own, const clsPacket& pkt, std::string_view destination,
+                      bool forwarded) {
+    return own.confirmMode && !forwarded && pkt.Method != "CONFIRM" && destination != "BROADCAST" &&
+           destination.find(',') == std::string_view::npos;
+}
+
+void recordFileChunk(const clsPacket& pkt, clsPendingPkt& pp) {
+    pp.reqID = getText(pkt, "ReqID");
+    const std::string range = getText(pkt, "Content-Range");
+    if (range.empty()) {
+        return;
+    }
+    if (const std::shared_ptr<cXRange> parsed = parseRange(range)) {
+        pp.fileProgress = parsed->lngEnd;
+    }
+}
+
+// Transforms a copy of the body; only what succeeded is then flagged.
+void transformBody(const Session& own, clsPacket& pkt, std::string_view strDest, bool encrypt,
+                   bool compress) {
+    std::string bytes = pkt.Data;
+    std::string_view encryptedWith;
+    if (encrypt) {
+        std::string key = getNodeKey(own, strDest);
+        std::string_view flag = "KE";
+        if (key.empty()) {
+            key = own.netPass;
+            flag = "NE";
+        }
+        if (encryptData(bytes, key)) {
+            encryptedWith = flag;
+        }
+    }
+    std::optional<size_t> originalLength;
+    if (compress) {
+        const size_t length = bytes.size();
+        if (compressData(bytes, CompressionLevel)) {
+            originalLength = length;
+        }
+    }
+    if (!encryptedWith.empty()) {
+        appendFlag(pkt, encryptedWith);
+    }
+    if (originalLength) {
+        appendFlag(pkt, "Z");
+        writeField(pkt, "Original-Length", std::to_string(*originalLength));
+    }
+    pkt.Data = std::move(bytes);
+}
+
+}  // namespace
+
+bool prepareData(const Session& session, clsPacket& pkt, std::string_view strDest,
+                 clsPendingPkt& pp) {
+    return guarded("prepareData", false, [&] {
+        const bool compressed = hasFlag(pkt, "Z");
+        const bool compress = session.useComp && !compressed;
+        // XOR over compressed bytes could not be undone: readers inflate first.
+        const bool encrypt =
+            session.useEnc && !compressed && !hasFlag(pkt, "NE") && !hasFlag(pkt, "KE");
+        if (compress || encrypt) {
+            transformBody(session, pkt, strDest, encrypt, compress);
+        }
+        writeField(pkt, "Content-Length", std::to_string(pkt.Data.size()));
+        if (pkt.Method == "FILE") {
+            recordFileChunk(pkt, pp);
+        }
+        return true;
+    });
+}
+
+void sendPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
+                const std::shared_ptr<clsSocket>& sendViaSck) {
+    guarded("sendPacket", [&] {
+        const SessionPtr own = requireCurrentSession();
+        fillDefaults(*own, pkt);
+        const std::string destination = getText(pkt, "Destination");
+        const std::string route = getText(pkt, "Route");
+        auto pp = std::make_shared<clsPendingPkt>();
+        if (!pkt.Data.empty() && !prepareData(*own, pkt, destination, *pp)) {
+            return;
+        }
+        const bool confirmable = asksConfirmation(*own, pkt, destination, sourceSck != nullptr);
+        if (confirmable) {
+            appendFlag(pkt, "C");
+        }
+        if (!route.empty()) {
+            writeField(pkt, "Route", appendRoute(route, own->nodeID));
+        } else if (own->routesEnabled) {
+            writeField(pkt, "Route", own->nodeID);
+        }
+        pp->strPacket = writePacket(pkt);
+        pp->session = own;
+        pp->Destination = destination;
+        pp->ID = getText(pkt, "ID");
+        pp->Method = pkt.Method;
+        pp->sendViaSck = sendViaSck;
+        pp->viaForcedConnection = sendViaSck != nullptr;
+        pp->sourceSck = sourceSck;
+        pp->forwarded = sourceSck != nullptr;
+        if (!own->seeSelf && !packetSeen(pp->ID)) {
+            rememberPacketID(pp->ID);
+        }
+        if (confirmable) {
+            pp->needsConfirmation = true;
+            library().pendingTable.add(pp->ID, pp);
+            if (!canSend(*pp)) {
+                return;
+            }
+        }
+        startPacketSend(pp);
+    });
+}
+
+void startPacketSend(const std::shared_ptr<clsPendingPkt>& pp) {
+    guarded("startPacketSend", [&] {
+        const SessionPtr own = SessionTable::live(pp->session);
+        if (!own) {
+            return;  // its node has shut down
+        }
+        TrafficCounters& counters = library().counters;
+        ++counters.OutPacketCount;
+        ++counters.packetsOut;
+        // A forced connection that has gone since drops the packet, as one
+        // that is no longer connected would.
+        const std::shared_ptr<clsSocket> connection =
+            pp->viaForcedConnection ? pp->sendViaSck.lock() : findRoute(*own, pp->Destination);
+        if (pp->forwarded || (!pp->viaForcedConnection && !connection)) {
+            sendToAll(pp, pp->sourceSck.lock());
+        } else if (connection) {
+            connection->Send(pp);
+        }
+        if (pp->needsConfirmation) {
+            pp->Sent = true;
+            pp->timeStamp = platform::tickCount();
+            ++pp->sendCount;
+        }
+    });
+}
+
+void sendToAll(const std::shared_ptr<clsPendingPkt>& pp,
+               const std::shared_ptr<clsSocket>& exceptSck) {
+    guarded("sendToAll", [&] {
+        const SessionPtr own = SessionTable::live(pp->session);
+        if (!own) {
+            return;
+        }
+        for (const std::shared_ptr<clsSocket>& connection : library().connectionTable.snapshot()) {
+            if (connection != exceptSck && connection->session.lock() == own) {
+                connection->Send(pp);
+            }
+        }
+    });
+}
+
+}  // namespace qel
