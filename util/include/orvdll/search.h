@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +28,10 @@ class cSearch {
     // result is `Path` followed by the name. Element 0 is "", the paths
     // follow, each level sorted by name. Names beginning with "." are neither
     // listed nor entered, nor is a folder already being listed further up (a
-    // link cycle). A missing, unreadable or empty folder gives only element 0;
+    // link cycle) or one walked already by another way: each real folder
+    // is entered once (by device and inode), where it really lies when the
+    // walk reaches it so, for links are followed only after every real
+    // folder below `Path`. A missing, unreadable or empty folder gives only element 0;
     // a failure gives no element at all and sets LastFindErr. The recursive
     // form lets pending events run as it goes.
     std::vector<std::string> FindFolders(std::string& Path, bool SubDirs);
@@ -44,6 +50,31 @@ class cSearch {
         std::vector<std::string> files;
     };
     FolderWalk FindFoldersAndFiles(std::string& Path, bool SubDirs);
+
+    // How far one walk goes: the entries it looks at, and the platform tick
+    // count (platform::tickCount) it stops at.
+    struct WalkBounds {
+        int64_t maxEntries = std::numeric_limits<int64_t>::max();
+        int64_t deadline = std::numeric_limits<int64_t>::max();
+    };
+    enum class WalkEnd {
+        Complete,  // every file was handed on
+        Bounded,   // a bound ended it
+        Stopped,   // the sink asked to stop
+        Failed,    // the top level failed: LastFindErr says why
+    };
+    struct WalkOutcome {
+        WalkEnd end = WalkEnd::Complete;
+        int64_t entries = 0;  // entries looked at (files and folders)
+    };
+    // Gets each file's full path; false stops the walk.
+    using FileSink = std::function<bool(const std::string& path)>;
+    // Hands every file FindFiles(Path, "*.*", true) would list to `onFile`
+    // as it is found, without keeping a list, within `bounds`. `Path` gets
+    // its "/" as with FindFiles. Lets pending events run as it goes.
+    WalkOutcome WalkFiles(std::string& Path, const FileSink& onFile, const WalkBounds& bounds);
+    // Without bounds.
+    WalkOutcome WalkFiles(std::string& Path, const FileSink& onFile);
 
   private:
     std::string lastFindErr_;
