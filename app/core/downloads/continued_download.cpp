@@ -1,7 +1,6 @@
 #include "core/downloads/continued_download.h"
 
 #include "core/downloads/download_manager.h"
-#include "core/downloads/partial_store.h"
 #include "core/network/session.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
@@ -23,10 +22,6 @@ bool isDigest(const std::string& text) {
            });
 }
 
-PartialOrigin originOf(const cDownload& dl) {
-    return {dl.nodeID, dl.remotePath, dl.lngSize};
-}
-
 // The bytes a download may keep: up to its resume point when it resumes,
 // else all of the file.
 int64_t keepable(const cDownload& dl) {
@@ -43,6 +38,10 @@ std::string remoteHash(AppState& state, cDownload& dl) {
 }
 
 }  // namespace
+
+PartialOrigin originOf(const cDownload& dl) {
+    return {dl.nodeID, dl.remotePath, dl.lngSize};
+}
 
 int64_t remoteHashWaitMs(int64_t timeout, int64_t size) {
     return timeout + size / SlowestHashBytesPerMs;

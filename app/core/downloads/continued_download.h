@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/downloads/partial_store.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +15,9 @@ class cDownload;
 // that finds the partial an earlier download of the same remote file left)
 // is confirmed by the sender's MD5: the completed file takes its name only
 // when it has the sender's digest.
+
+// Where the download's bytes come from: its node, remote path and size.
+PartialOrigin originOf(const cDownload& dl);
 
 // How long to wait for the sender's MD5 of a file of `size` bytes: the
 // Timeout, and the time a slow disk takes to read that many bytes.

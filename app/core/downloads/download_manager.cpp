@@ -151,11 +151,8 @@ void takeFreeName(AppState& state, cDownload& dl) {
 bool placeOnDisk(AppState& state, const std::shared_ptr<cDownload>& dl) {
     if (dl->partialPath().empty()) {
         takeFreeName(state, *dl);
-        std::optional<PartialOrigin> origin;
-        if (!dl->pushedFile) {
-            origin = PartialOrigin{dl->nodeID, dl->remotePath, dl->lngSize};
-        }
-        state.partials.claimNew(dl, origin);
+        state.partials.claimNew(
+            dl, dl->pushedFile ? std::nullopt : std::optional<PartialOrigin>(originOf(*dl)));
     }
     return dl->pushedFile || dl->bytesPresent() < dl->lngSize;
 }
@@ -243,8 +240,8 @@ void beginAfresh(AppState& state, const std::shared_ptr<cDownload>& dl) {
                        " differs from the sender's file; it is downloaded again from its start",
                    -1, "verifyDownload");
     dl->startedAfresh = true;
-    const PartialOrigin origin{dl->nodeID, dl->remotePath, dl->lngSize};
-    if (!fileStep(state, dl, "verifyDownload", [&] { state.partials.startAfresh(*dl, origin); })) {
+    if (!fileStep(state, dl, "verifyDownload",
+                  [&] { state.partials.startAfresh(*dl, originOf(*dl)); })) {
         return;
     }
     dl->Range = wholeFile(state);
