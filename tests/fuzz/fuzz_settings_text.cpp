@@ -2,7 +2,7 @@
 // the text cSettings writes from what it read must read back to the very
 // same sections and entries. The array text written and read without a
 // store must agree with the store's own reading and writing.
-#include "api/settings_text.h"
+#include "settings_text.h"
 #include "qellib/settings.h"
 
 #include <cstdint>

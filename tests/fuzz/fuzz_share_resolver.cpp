@@ -2,7 +2,7 @@
 // temporary folder: whatever the resolver returns must be a regular file or
 // a folder inside the canonical root of the share it names, never anything
 // beside the shares (reached through "..", links leading out or decoding).
-#include "api/share_resolver.h"
+#include "share_resolver.h"
 
 #include "platform/files.h"
 
