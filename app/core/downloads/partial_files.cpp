@@ -108,12 +108,17 @@ std::string PartialFiles::claimNew(const std::shared_ptr<cDownload>& dl,
     for (int n = 2; !isFree(path); ++n) {
         path = partialPathOf(numberedPath(dl->localPath, n));
     }
-    // An entry left for a partial that is gone gives way.
-    const size_t stale = std::erase_if(entries_, [&](const Entry& entry) {
-        return entry.path == path && entry.origin.has_value();
+    // An entry left for a partial that is gone gives way, as do those of
+    // partials nobody may take up again: no listed download owns them, and
+    // without an origin none will.
+    const bool storedAtPath = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.path == path && e.origin.has_value();
+    });
+    std::erase_if(entries_, [&](const Entry& entry) {
+        return entry.path == path || (!entry.origin && !owned(entry));
     });
     entries_.push_back({path, origin, dl});
-    if (origin || stale > 0) {
+    if (origin || storedAtPath) {
         save();  // before the first byte
     }
     return path;
