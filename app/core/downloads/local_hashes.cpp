@@ -12,8 +12,10 @@
 namespace tornel {
 namespace {
 
-constexpr int64_t ReadBytes = 1024 * 1024;
-// How long one slice reads before events run again.
+// A read small enough to end quickly on a slow disk.
+constexpr int64_t ReadBytes = 256 * 1024;
+// How long one slice reads before events run again, well inside the 10 ms
+// the program promises.
 constexpr std::chrono::milliseconds SliceTime{5};
 
 }  // namespace
