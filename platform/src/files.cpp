@@ -188,6 +188,21 @@ int moveFile(const std::string& from, const std::string& to, bool replaceExistin
     return ::unlink(from.c_str()) == 0 ? 0 : errno;
 }
 
+int syncFile(const std::string& path) {
+    int error = 0;
+    const File file = File::openForReading(path, &error);
+    return file.isOpen() ? file.sync() : error;
+}
+
+int syncFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const File folder = File::adopt(fd);
+    return folder.sync();
+}
+
 int resizeFile(const std::string& path, int64_t length) {
     return ::truncate(path.c_str(), static_cast<off_t>(length)) == 0 ? 0 : errno;
 }

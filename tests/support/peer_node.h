@@ -28,7 +28,8 @@ inline bool knowsNodeOnPort(qel::cQEL& node, const std::string& nodeID, int port
 // itself as a Tornel node; it shares `sharedDir` when one is given.
 class PeerNode {
   public:
-    PeerNode(const std::string& nodeID, const std::string& name, const std::string& sharedDir) {
+    PeerNode(const std::string& nodeID, const std::string& name, const std::string& sharedDir)
+        : nodeID(nodeID), sharedDir(sharedDir) {
         qel::cSettings settings;
         settings.SaveSetting("nodeID", nodeID);
         settings.SaveSetting("Timeout", int64_t{300});
@@ -39,6 +40,8 @@ class PeerNode {
     ~PeerNode() { node.shutDown(); }
     std::string address() const { return "127.0.0.1:" + std::to_string(port); }
 
+    const std::string nodeID;
+    const std::string sharedDir;
     int port = freePort();
     qel::cQEL node;
 };

@@ -1,5 +1,6 @@
 #include "core/downloads/download_manager.h"
 
+#include "core/downloads/continued_download.h"
 #include "core/downloads/unused_local_path.h"
 #include "core/log/guarded.h"
 #include "core/network/controller.h"
@@ -30,13 +31,6 @@ constexpr int MaxNameAttempts = 100;
 DownloadWindow& windowOf(const cDownload& dl) {
     static DownloadWindow none;
     return dl.statusWindow ? *dl.statusWindow : none;
-}
-
-// Whether `dl` is still the record listed under its key (a nested wait may
-// have removed or replaced it).
-bool listed(const AppState& state, const std::shared_ptr<cDownload>& dl) {
-    const std::shared_ptr<cDownload>* found = state.downloads.find(dl->Key);
-    return found && *found == dl;
 }
 
 bool isActive(const cDownload& dl) {
@@ -140,26 +134,6 @@ void writeProgress(const cDownload& dl) {
     window.setCaption(std::to_string(percent) + "% - " + getFileName(dl.localPath));
 }
 
-// Fits a resumed range to the partial file on disk: a shorter file resumes
-// from its end (a missing one asks for the whole file again), a longer one
-// is cut back to the resume point. Whether there is still something to ask for.
-bool fitResumeToDisk(AppState& state, cDownload& dl) {
-    const int64_t present = std::max<int64_t>(0, platform::fileSize(dl.partialPath()));
-    qel::cXRange& range = *dl.Range;
-    if (present == 0) {
-        dl.Range = wholeFile(state);
-        dl.lngProgress = -1;
-        return true;
-    }
-    if (present < range.lngStart) {
-        range.lngStart = present;
-    } else if (present > range.lngStart) {
-        platform::throwIfErrno(platform::resizeFile(dl.partialPath(), range.lngStart));
-    }
-    dl.lngProgress = range.lngStart - 1;
-    return range.lngStart < dl.lngSize;
-}
-
 // A download that starts from its first byte never takes the place of a
 // file that appeared since it was set up (unless the user chose that
 // place): it takes the next free name beside it.
@@ -167,61 +141,46 @@ void takeFreeName(AppState& state, cDownload& dl) {
     if (dl.mayReplaceLocalFile || !platform::fileStatus(dl.localPath)) {
         return;
     }
-    dl.localPath = unusedLocalPath(state, dl.localPath, &dl,
-                                   dl.pushedFile ? LeftPartial::Avoid : LeftPartial::Continue);
+    dl.localPath = unusedLocalPath(state, dl.localPath, &dl);
     windowOf(dl).setFileName(getFileName(dl.localPath));
 }
 
-// A partial left under the download's name by an earlier download is
-// continued when the remote file is at least that long; else it is emptied
-// and the file comes whole (as a pushed file always does). Whether bytes
-// remain to be asked for.
-bool continueLeftPartial(AppState& state, cDownload& dl) {
-    const int64_t present = platform::fileSize(dl.partialPath());
-    if (present <= 0) {
-        return true;
+// The partial the download writes: the one it owns (kept from before, or
+// its own begun again), else a new one claimed with the file's origin.
+// Whether bytes remain to be asked for (a pushed file's always come).
+bool placeOnDisk(AppState& state, const std::shared_ptr<cDownload>& dl) {
+    if (dl->partialPath().empty()) {
+        takeFreeName(state, *dl);
+        state.partials.claimNew(
+            dl, dl->pushedFile ? std::nullopt : std::optional<PartialOrigin>(originOf(*dl)));
     }
-    if (dl.pushedFile || present > dl.lngSize) {
-        platform::throwIfErrno(platform::resizeFile(dl.partialPath(), 0));
-        return true;
-    }
-    dl.Range = session(state).makeRange(present, dl.lngSize - 1);
-    dl.lngProgress = present - 1;
-    return present < dl.lngSize;
+    return dl->pushedFile || dl->bytesPresent() < dl->lngSize;
 }
 
-// Where the download's bytes start on disk: a resumed range fitted to its
-// partial, or a new download's own name and any partial left there.
-// Whether bytes remain to be asked for.
-bool placeOnDisk(AppState& state, cDownload& dl) {
-    if (dl.Range && dl.Range->lngStart >= 1) {
-        return fitResumeToDisk(state, dl);
-    }
-    takeFreeName(state, dl);
-    return continueLeftPartial(state, dl);
-}
-
-// Gives the completed file its name: `localPath` when free (or when the
-// user chose to replace what is there), else the next free "name (2).ext"
-// beside it. A partial that is gone (its folder removed) fails.
+// Gives the completed file its name: the place the user chose to replace,
+// else `localPath` when free, else the next free "name (2).ext" beside it.
+// Only a partial of exactly the remote size takes a name; one that is gone
+// (its folder removed) fails. No other download's partial is replaced.
 void takeFinalName(AppState& state, cDownload& dl) {
-    const std::string written = dl.fileIO ? dl.fileIO->path() : dl.partialPath();
+    const std::string partial = dl.partialPath();
     if (dl.fileIO && dl.fileIO->fileOpen() && !dl.fileIO->stillAtPath()) {
-        throw fileGoneError(written);
+        throw fileGoneError(dl.fileIO->path());
     }
-    const bool opened = dl.fileIO != nullptr;
     dl.fileIO.reset();
-    if (written == dl.localPath || (!opened && !platform::fileStatus(written))) {
-        return;  // written under its name already, or nothing written at all
+    const int64_t length = partial.empty() ? -1 : platform::fileSize(partial);
+    if (length < 0) {
+        throw fileGoneError(partial.empty() ? dl.localPath : partial);
     }
-    std::string target = dl.localPath;
+    if (length != dl.lngSize) {
+        throw platform::RuntimeError(platform::rt::DeviceIOError, "Wrong size");
+    }
+    const bool replace = dl.mayReplaceLocalFile && !state.partials.claimed(dl.localPath);
+    std::string target;
     for (int attempt = 0;; ++attempt) {
-        if (!dl.mayReplaceLocalFile) {
-            target = unusedLocalPath(state, dl.localPath, &dl, LeftPartial::Continue);
-        }
-        const int error = platform::moveFile(written, target, dl.mayReplaceLocalFile);
+        target = replace ? dl.localPath : unusedLocalPath(state, dl.localPath, &dl);
+        const int error = state.partials.finish(dl, target, replace);
         if (error == ENOENT) {
-            throw fileGoneError(written);
+            throw fileGoneError(partial);
         }
         if (error != EEXIST || attempt >= MaxNameAttempts) {
             platform::throwIfErrno(error);
@@ -234,13 +193,81 @@ void takeFinalName(AppState& state, cDownload& dl) {
     }
 }
 
-// Every byte is on disk already: the download ends Complete without asking.
-void completeFromDisk(AppState& state, const std::shared_ptr<cDownload>& dl) {
-    takeFinalName(state, *dl);
+// Ends the download Complete under its final name.
+void completeUnderName(AppState& state, const std::shared_ptr<cDownload>& dl) {
+    if (!fileStep(state, dl, "incomingDownload", [&] { takeFinalName(state, *dl); })) {
+        return;
+    }
     dl->Status = DL_Complete;
     dl->extendedStatus.clear();
     downloadComplete(dl);
     writeProgress(*dl);
+}
+
+// Closes the completed partial for its check; a partial that is gone fails.
+void closeForCheck(cDownload& dl) {
+    if (dl.fileIO && dl.fileIO->fileOpen() && !dl.fileIO->stillAtPath()) {
+        throw fileGoneError(dl.fileIO->path());
+    }
+    dl.closeFile();
+    dl.fileIO.reset();
+}
+
+void checked(AppState& state, const std::shared_ptr<cDownload>& dl, bool same);
+
+// The last byte is on disk. A download that kept bytes from before first
+// has its file compared with the sender's MD5, from the event loop.
+void completeChecked(AppState& state, const std::shared_ptr<cDownload>& dl) {
+    if (dl->remoteHash.empty()) {
+        completeUnderName(state, dl);
+        return;
+    }
+    if (!fileStep(state, dl, "incomingDownload", [&] { closeForCheck(*dl); })) {
+        return;
+    }
+    dl->extendedStatus = "Verifying";
+    windowOf(*dl).setProgressText("Verifying");
+    compareWithSender(state, dl, [&state](const std::shared_ptr<cDownload>& verified, bool same) {
+        checked(state, verified, same);
+    });
+}
+
+// The bytes kept from before did not make the sender's file: the download
+// begins again from its first byte, in its own partial, and is checked
+// again at the end.
+void beginAfresh(AppState& state, const std::shared_ptr<cDownload>& dl) {
+    state.logError(getFileName(dl->localPath) +
+                       " differs from the sender's file; it is downloaded again from its start",
+                   -1, "verifyDownload");
+    dl->startedAfresh = true;
+    if (!fileStep(state, dl, "verifyDownload",
+                  [&] { state.partials.startAfresh(*dl, originOf(*dl)); })) {
+        return;
+    }
+    dl->Range = wholeFile(state);
+    dl->lngProgress = -1;
+    dl->blocksAhead = BlocksAhead();
+    startDownload(state, dl, true);
+}
+
+// The check of a completed download: Complete on a match; else it begins
+// afresh once, and ends Cancelled when that does not match either.
+void checked(AppState& state, const std::shared_ptr<cDownload>& dl, bool same) {
+    guarded(state.log, "verifyDownload", [&] {
+        if (same) {
+            completeUnderName(state, dl);
+            checkPending(state);
+        } else if (!dl->startedAfresh) {
+            beginAfresh(state, dl);
+        } else {
+            endWithReason(state, dl, "verifyDownload", "MD5 mismatch", -1);
+        }
+    });
+}
+
+// Every byte is on disk already: the download ends without asking for any.
+void completeFromDisk(AppState& state, const std::shared_ptr<cDownload>& dl) {
+    completeChecked(state, dl);
     checkPending(state);
 }
 
@@ -311,7 +338,8 @@ std::optional<int64_t> takeBlock(AppState& state, const std::shared_ptr<cDownloa
     return after;
 }
 
-// The sender's last block: Complete only with every byte present.
+// The sender's last block: Complete only with every byte present (and,
+// for a download that kept bytes from before, the sender's MD5).
 void finishDownload(AppState& state, const std::shared_ptr<cDownload>& dl, int64_t growth) {
     if (dl->bytesPresent() + growth < dl->lngSize) {
         updateProgress(state, dl, growth);
@@ -323,12 +351,8 @@ void finishDownload(AppState& state, const std::shared_ptr<cDownload>& dl, int64
         dl->extendedStatus = "Incomplete";
         return;
     }
-    if (!fileStep(state, dl, "incomingDownload", [&] { takeFinalName(state, *dl); })) {
-        return;
-    }
-    dl->Status = DL_Complete;
-    downloadComplete(dl);
     updateProgress(state, dl, growth);
+    completeChecked(state, dl);
 }
 
 // One block of data from the download's own sender.
@@ -337,7 +361,7 @@ void receiveBlock(AppState& state, const std::shared_ptr<cDownload>& dl, const s
     if (dl->extendedStatus == "Asking Permission") {
         dl->extendedStatus.clear();
     }
-    if (dl->Status == DL_Cancelled || dl->Status == DL_Complete) {
+    if (dl->Status == DL_Cancelled || dl->Status == DL_Complete || dl->verifying()) {
         return;
     }
     const int64_t before = dl->bytesPresent();
@@ -382,8 +406,7 @@ std::shared_ptr<cDownload> newDownload(AppState& state, const std::string& remot
     dl->Key = GUID();
     dl->remotePath = remotePath;
     dl->nodeID = nodeID;
-    dl->localPath =
-        resumed ? localPath : unusedLocalPath(state, localPath, nullptr, LeftPartial::Continue);
+    dl->localPath = resumed ? localPath : unusedLocalPath(state, localPath);
     return dl;
 }
 
@@ -411,11 +434,16 @@ void setUpAndStart(AppState& state, const std::shared_ptr<cDownload>& dl,
     dl->Status = DL_Starting;
     std::string path = dl->remotePath;
     const qel::typFileInfo info = session(state).getFileInfo(path, dl->nodeID, true);
-    if (!listed(state, dl) || dl->Status != DL_Starting) {
+    if (!stillListed(state, dl) || dl->Status != DL_Starting) {
         return;  // stopped or removed while the node was asked
     }
     if (info.lngSize > 0) {
         dl->lngSize = info.lngSize;
+        bool started = true;
+        if (!fileStep(state, dl, "downloadFile", [&] { started = keepBytesOnDisk(state, dl); }) ||
+            !started) {
+            return;  // failed on disk, or stopped or removed while the node was asked
+        }
         startDownload(state, dl, true);
         return;
     }
@@ -477,7 +505,7 @@ void startDownload(AppState& state, const std::shared_ptr<cDownload>& dl, bool s
         if (state.controller) {
             state.controller->watchTransfers();
         }
-        if (!placeOnDisk(state, *dl)) {
+        if (!placeOnDisk(state, dl)) {
             completeFromDisk(state, dl);
             return;
         }
@@ -569,7 +597,7 @@ void downloadComplete(const std::shared_ptr<cDownload>& dl) {
 void checkPending(AppState& state) {
     guarded(state.log, "checkPending", [&] {
         for (const std::shared_ptr<cDownload>& dl : state.downloads.snapshot()) {
-            if (listed(state, dl) && dl->Status == DL_Pending) {
+            if (stillListed(state, dl) && dl->Status == DL_Pending) {
                 downloadFile(state, "", "", "", dl, nullptr);
             }
         }
@@ -591,7 +619,7 @@ void resumeDownload(AppState& state, const std::shared_ptr<cDownload>& dl) {
         }
         dl->closeFile();
         dl->fileIO.reset();
-        if (listed(state, dl)) {
+        if (stillListed(state, dl)) {
             state.downloads.remove(dl->Key);
         }
         std::shared_ptr<qel::cXRange> range;
@@ -601,9 +629,15 @@ void resumeDownload(AppState& state, const std::shared_ptr<cDownload>& dl) {
         const std::shared_ptr<cDownload> again =
             newDownload(state, dl->remotePath, dl->localPath, dl->nodeID, true);
         if (again) {
+            state.partials.handOver(*dl, again);
             guarded(state.log, "downloadFile", [&] { setUpAndStart(state, again, range, false); });
         }
     });
+}
+
+bool stillListed(const AppState& state, const std::shared_ptr<cDownload>& dl) {
+    const std::shared_ptr<cDownload>* found = state.downloads.find(dl->Key);
+    return found && *found == dl;
 }
 
 std::shared_ptr<cDownload> findDownload(const AppState& state, const std::string& reqID) {

@@ -18,7 +18,9 @@ class cDownload;
 // queue): refuses the same remote file from the same node twice, asks the
 // node for the file's size while a place is free (MaxDL), then starts it,
 // or leaves it Pending, or ends it "Busy" (no such file, no answer) or
-// "Empty File". A `Range` asks for those bytes only ("Resuming").
+// "Empty File". A `Range` asks for those bytes only ("Resuming"). Bytes
+// kept on disk from before are continued only when they come from the same
+// remote file, and the completed file must then have the sender's MD5.
 void downloadFile(AppState& state, const std::string& remotePath, const std::string& localPath,
                   const std::string& nodeID, std::shared_ptr<cDownload> dl = nullptr,
                   std::shared_ptr<qel::cXRange> Range = nullptr);
@@ -27,8 +29,8 @@ void downloadFile(AppState& state, const std::string& remotePath, const std::str
 // `downloads`.
 void initDownload(AppState& state, const std::shared_ptr<cDownload>& dl, bool restart,
                   bool addToList);
-// Prepares and opens the local file (fresh, or kept and continued when
-// resuming) and, with `sendRequest`, asks the node for the file.
+// Opens the partial the download writes (its own, or a new one) and, with
+// `sendRequest`, asks the node for the bytes still missing.
 void startDownload(AppState& state, const std::shared_ptr<cDownload>& dl, bool sendRequest);
 // One received block of the request `reqID` from the node `source`: only
 // the download's own sender is heard. A block is written at its range's
@@ -51,9 +53,13 @@ void updateProgress(AppState& state, const std::shared_ptr<cDownload>& dl, int64
 void downloadComplete(const std::shared_ptr<cDownload>& dl);
 // Tries to start every Pending download, in order, while places are free.
 void checkPending(AppState& state);
-// Starts a stopped download again from its next byte, as a new record; a
-// pushed file cannot be resumed (the user is told).
+// Starts a stopped download again from its next byte, as a new record that
+// takes over its partial; a remote file whose size changed comes whole
+// again. A pushed file cannot be resumed (the user is told).
 void resumeDownload(AppState& state, const std::shared_ptr<cDownload>& dl);
+// Whether `dl` is still the record listed under its key (a nested wait may
+// have removed or replaced it).
+bool stillListed(const AppState& state, const std::shared_ptr<cDownload>& dl);
 // The first record whose request ID is `reqID`, or null.
 std::shared_ptr<cDownload> findDownload(const AppState& state, const std::string& reqID);
 

@@ -10,12 +10,8 @@
 namespace tornel {
 namespace {
 
-bool taken(const AppState& state, const std::string& path, const cDownload* self,
-           LeftPartial partials) {
-    if (platform::fileStatus(path).has_value()) {
-        return true;
-    }
-    if (partials == LeftPartial::Avoid && platform::fileStatus(partialPathOf(path)).has_value()) {
+bool taken(const AppState& state, const std::string& path, const cDownload* self) {
+    if (platform::fileStatus(path).has_value() || state.partials.claimed(path)) {
         return true;
     }
     return std::any_of(state.downloads.begin(), state.downloads.end(), [&](const auto& entry) {
@@ -26,16 +22,19 @@ bool taken(const AppState& state, const std::string& path, const cDownload* self
 
 }  // namespace
 
-std::string unusedLocalPath(const AppState& state, const std::string& path, const cDownload* self,
-                            LeftPartial partials) {
-    const std::filesystem::path original(path);
+std::string unusedLocalPath(const AppState& state, const std::string& path, const cDownload* self) {
     std::string candidate = path;
-    for (int n = 2; taken(state, candidate, self, partials); ++n) {
-        const std::string name = original.stem().string() + " (" + std::to_string(n) + ")" +
-                                 original.extension().string();
-        candidate = (original.parent_path() / name).string();
+    for (int n = 2; taken(state, candidate, self); ++n) {
+        candidate = numberedPath(path, n);
     }
     return candidate;
+}
+
+std::string numberedPath(const std::string& path, int n) {
+    const std::filesystem::path original(path);
+    const std::string name =
+        original.stem().string() + " (" + std::to_string(n) + ")" + original.extension().string();
+    return (original.parent_path() / name).string();
 }
 
 std::string partialPathOf(const std::string& path) {

@@ -123,8 +123,12 @@ void cMain::FileReceived(std::string& reqID, std::string& strData,
 
 void cMain::FileExpected(std::string& reqID, std::string& nodeID, bool& Expected) {
     guarded(state_.log, "QEL_FileReceived", [&] {
+        // A download stopped, ended or being checked takes no more blocks,
+        // and its sender gets no confirmation to go on with.
         const std::shared_ptr<cDownload> dl = findDownload(state_, reqID);
-        Expected = (dl && dl->nodeID == nodeID) || (updating && updateReceiver_);
+        const bool takesBlocks =
+            dl && dl->nodeID == nodeID && dl->Status == DL_Downloading && !dl->verifying();
+        Expected = takesBlocks || (updating && updateReceiver_);
     });
 }
 

@@ -9,7 +9,9 @@ namespace tornel {
 AppState::AppState(std::string folder, CommandLine line)
     : programFolder(std::move(folder)),
       commandLine(std::move(line)),
-      log(programFolder.empty() ? std::string() : programFolder + "/Log.txt") {
+      log(programFolder.empty() ? std::string() : programFolder + "/Log.txt"),
+      partials(programFolder.empty() ? std::string() : programFile("Partials.xml"), downloads,
+               log) {
     resetSettings();
 }
 

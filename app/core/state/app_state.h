@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/chat/unsolicited_chats.h"
+#include "core/downloads/local_hashes.h"
+#include "core/downloads/partial_files.h"
 #include "core/interfaces/chat_window.h"
 #include "core/interfaces/user_interface.h"
 #include "core/interfaces/window_ref.h"
@@ -116,6 +118,10 @@ struct AppState {
     std::unordered_set<const void*> pingsRunning;
     // The file offers waiting for the user's answer.
     ParkedOffers parkedOffers;
+    // Which download owns which partial, and where each partial comes from.
+    PartialFiles partials;
+    // The digests of completed partials being compared with their senders'.
+    LocalHashes localHashes;
 };
 
 // Empties the nine collections (`create` or not: a released collection is an

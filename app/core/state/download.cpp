@@ -1,7 +1,6 @@
 #include "core/state/download.h"
 
 #include "core/downloads/download_manager.h"
-#include "core/downloads/unused_local_path.h"
 #include "core/log/guarded.h"
 #include "core/network/session.h"
 #include "core/state/app_state.h"
@@ -12,11 +11,13 @@
 
 #include <QFileInfo>
 
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace tornel {
+
+bool isFinished(const cDownload& dl) {
+    return dl.Status == DL_Complete || dl.Status == DL_Cancelled;
+}
 
 int64_t speedWindow(int64_t timeout) {
     return std::max<int64_t>(1, roundedRatio(timeout, 2, 3));
@@ -42,23 +43,27 @@ bool cDownload::Cancel() {
 }
 
 std::string cDownload::partialPath() const {
-    return partialPathOf(localPath);
+    return state_.partials.partialOf(*this);
+}
+
+bool cDownload::verifying() const {
+    return state_.localHashes.hashing(Key);
 }
 
 void cDownload::closeFile() {
     if (!fileIO || !fileIO->fileOpen()) {
         return;
     }
-    const std::string written = fileIO->path();
     const bool emptyPartial =
-        written != localPath && fileIO->size() == 0 && fileIO->stillAtPath();
+        fileIO->path() == partialPath() && fileIO->size() == 0 && fileIO->stillAtPath();
     fileIO->closeFile();
     if (emptyPartial) {
-        ::unlink(written.c_str());
+        state_.partials.remove(*this);
     }
 }
 
 void cDownload::cancelOp() {
+    state_.localHashes.cancel(Key);
     closeFile();
     if (Status == DL_Downloading && !reqID.empty()) {
         // The record ends Cancelled even when the sender cannot be told.

@@ -60,6 +60,13 @@ class cDownload : public std::enable_shared_from_this<cDownload> {
     // it completes: a place the user chose to overwrite. Otherwise a file
     // there is kept and the download takes the next free name beside it.
     bool mayReplaceLocalFile = false;
+    // The sender's MD5 of the file, which the completed file must match
+    // before it takes its name: asked for when the download kept bytes
+    // written before; "" when it began afresh.
+    std::string remoteHash;
+    // Whether the download began afresh after its completed bytes did not
+    // match the sender's MD5: a second mismatch ends it.
+    bool startedAfresh = false;
     // Blocks written beyond a gap, not yet counted as present.
     BlocksAhead blocksAhead;
     // Checks of the transfer watch since the sender was last heard from.
@@ -68,10 +75,15 @@ class cDownload : public std::enable_shared_from_this<cDownload> {
     // nothing has come from it since; 0 otherwise.
     int64_t senderLostAt = 0;
 
-    // Where the bytes go until the download completes: "name.ext.part".
+    // The partial this download owns ("name.ext.part" or the next free
+    // "name (2).ext.part" beside its file), where its bytes go until it
+    // completes; "" when it owns none.
     std::string partialPath() const;
-    // This download's file on disk: its own name once Complete, its partial before.
+    // This download's file on disk: its own name once Complete, its partial
+    // before ("" when it owns none).
     std::string fileOnDisk() const { return Status == DL_Complete ? localPath : partialPath(); }
+    // Whether its completed bytes are being compared with the sender's MD5.
+    bool verifying() const;
     // Closes the local file when it is open. A partial that holds no byte
     // is removed, so a download that never received leaves nothing behind.
     void closeFile();
@@ -97,6 +109,9 @@ class cDownload : public std::enable_shared_from_this<cDownload> {
     AppState& state_;
     std::deque<cChunk> samples_;
 };
+
+// Whether the download has ended: Complete or Cancelled.
+bool isFinished(const cDownload& dl);
 
 // The time window of the download speed: 1.5 × `timeout` ms, at least 1.
 int64_t speedWindow(int64_t timeout);

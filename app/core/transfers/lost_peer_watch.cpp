@@ -129,8 +129,8 @@ void LostPeerWatch::checkDownloads(int64_t now) {
         if (!dl || !state_.downloads.exists(dl->Key)) {
             continue;  // ended by a check before
         }
-        if (dl->Status != DL_Downloading) {
-            dl->senderLostAt = 0;
+        if (dl->Status != DL_Downloading || dl->verifying()) {
+            dl->senderLostAt = 0;  // no block is awaited
             continue;
         }
         const std::string name = getFileName(dl->localPath);

@@ -1,11 +1,11 @@
 #include "ui/classic/transfers_window.h"
 
+#include "core/downloads/delete_download.h"
 #include "core/log/guarded.h"
 #include "core/network/session.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "core/util/utilities.h"
-#include "platform/files.h"
 #include "ui/classic/classic_look.h"
 #include "ui/controls/make_child.h"
 #include "ui/skin/palette.h"
@@ -17,8 +17,6 @@
 #include <QPointer>
 
 #include <algorithm>
-
-#include <unistd.h>
 
 namespace tornel::ui {
 
@@ -52,10 +50,6 @@ constexpr double kDownShare = 0.6;  // of the height below the heading
 QStringList columns(const QString& peer) {
     return {QStringLiteral("File"), QStringLiteral("Status"), QStringLiteral("Progress"),
             QStringLiteral("Size"), QStringLiteral("Speed"),  peer};
-}
-
-bool isFinished(const cDownload& dl) {
-    return dl.Status == DL_Complete || dl.Status == DL_Cancelled;
 }
 
 // A small framed box over a list, holding its caption.
@@ -341,10 +335,7 @@ void TransfersWindow::deleteFile(const std::shared_ptr<cDownload>& dl) {
                                      "Delete") != PromptAnswer::Yes) {
         return;
     }
-    if (platform::isRegularFile(dl->fileOnDisk())) {
-        ::unlink(dl->fileOnDisk().c_str());
-    }
-    removeDownload(state, *dl, list.data());
+    deleteFinishedDownload(state, dl, list.data());
 }
 
 void TransfersWindow::clearInactive() {

@@ -1,19 +1,17 @@
 #include "ui/views/transfers_view.h"
 
+#include "core/downloads/delete_download.h"
 #include "core/downloads/download_manager.h"
 #include "core/log/guarded.h"
 #include "core/network/session.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "core/util/utilities.h"
-#include "platform/files.h"
 #include "ui/controls/make_child.h"
 #include "ui/skin/skin.h"
 #include "ui/skinned/button_images.h"
 #include "ui/views/core_actions.h"
 #include "ui/views/view_switcher.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -45,10 +43,6 @@ const QStringList& columns(const QString& peer) {
                                 QStringLiteral("Progress"), QStringLiteral("Size"),
                                 QStringLiteral("Speed"),    QStringLiteral("To")};
     return peer == QStringLiteral("From") ? down : up;
-}
-
-bool isFinished(const cDownload& dl) {
-    return dl.Status == DL_Complete || dl.Status == DL_Cancelled;
 }
 
 // "\r" and the file name of each download, so the list starts with a line break.
@@ -257,14 +251,9 @@ void TransfersView::deleteFiles(const Downloads& selected) {
     if (answer != PromptAnswer::Yes) {
         return;
     }
+    // The downloads may have moved on while the question was open.
     for (const auto& dl : selected) {
-        if (!isFinished(*dl)) {
-            continue;
-        }
-        if (platform::isRegularFile(dl->fileOnDisk())) {
-            ::unlink(dl->fileOnDisk().c_str());
-        }
-        removeDownload(state, *dl, lvDown);
+        deleteFinishedDownload(state, dl, lvDown);
     }
 }
 

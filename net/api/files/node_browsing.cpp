@@ -57,7 +57,7 @@ StringArray NodeObject::getContents(std::string& strPath, const std::string& nod
 }
 
 typFileInfo NodeObject::getFileInfo(std::string& remotePath, const std::string& nodeID,
-                                    bool skipHash) {
+                                    bool skipHash, int64_t waitMs) {
     return publicOperation(session_, "getFileInfo", unavailable(), [&](const SessionPtr& own) {
         std::replace(remotePath.begin(), remotePath.end(), '/', '\\');
         if (climbsUp(remotePath)) {
@@ -68,7 +68,7 @@ typFileInfo NodeObject::getFileInfo(std::string& remotePath, const std::string& 
         cSettings body;
         body.SaveSetting("skipHash", skipHash);
         sendRequest("GETFILEINFO", remotePath, body, nodeID, pending.reqID());
-        const typFileInfoReq* answer = pending.waitForAnswer() ? pending.answered() : nullptr;
+        const typFileInfoReq* answer = pending.waitForAnswer(waitMs) ? pending.answered() : nullptr;
         return answer != nullptr ? answer->info : unavailable();
     });
 }

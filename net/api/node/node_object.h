@@ -62,7 +62,8 @@ class NodeObject {
     // Browsing.
     std::vector<typSearchResult> searchReq(enmSearchType SearchType, const std::string& SearchText);
     StringArray getContents(std::string& strPath, const std::string& nodeID, bool searchSubDirs);
-    typFileInfo getFileInfo(std::string& remotePath, const std::string& nodeID, bool skipHash);
+    typFileInfo getFileInfo(std::string& remotePath, const std::string& nodeID, bool skipHash,
+                            int64_t waitMs);
 
     // File transfer.
     std::string requestFile(const std::string& remotePath, const std::string& nodeID,

@@ -52,10 +52,11 @@ class PendingRequest {
         return element != nullptr && element->done ? element : nullptr;
     }
 
-    // Lets events run until the answer has come or the session's Timeout has
-    // passed. False when the session has gone meanwhile.
-    bool waitForAnswer() const {
-        return waitInSession(own_, own_->Timeout, AnswerPollMs,
+    // Lets events run until the answer has come or the session's Timeout
+    // (or `waitMs`, when longer) has passed. False when the session has gone
+    // meanwhile.
+    bool waitForAnswer(int64_t waitMs = 0) const {
+        return waitInSession(own_, std::max(own_->Timeout, waitMs), AnswerPollMs,
                              [this] { return answered() != nullptr; });
     }
 

@@ -112,9 +112,10 @@ StringArray cQEL::getContents(std::string& strPath, const std::string& nodeID, b
     return node->getContents(strPath, nodeID, searchSubDirs);
 }
 
-typFileInfo cQEL::getFileInfo(std::string& remotePath, const std::string& nodeID, bool skipHash) {
+typFileInfo cQEL::getFileInfo(std::string& remotePath, const std::string& nodeID, bool skipHash,
+                              int64_t waitMs) {
     const std::shared_ptr<NodeObject> node = node_;
-    return node->getFileInfo(remotePath, nodeID, skipHash);
+    return node->getFileInfo(remotePath, nodeID, skipHash, waitMs);
 }
 
 std::string cQEL::requestFile(const std::string& remotePath, const std::string& nodeID,

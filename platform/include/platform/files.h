@@ -68,6 +68,12 @@ int createFolder(const std::string& path);
 // replaced: the call fails with EEXIST. Returns the errno, 0 on success.
 int moveFile(const std::string& from, const std::string& to, bool replaceExisting);
 
+// Flushes the regular file, or the folder, at `path` to its device: a
+// file's bytes, or the names a folder lists, then outlive a power cut.
+// Returns the errno, 0 on success.
+int syncFile(const std::string& path);
+int syncFolder(const std::string& path);
+
 // Sets the length of the regular file at `path`, cutting or extending it
 // with zero bytes. Returns the errno, 0 on success.
 int resizeFile(const std::string& path, int64_t length);

@@ -22,15 +22,16 @@ class DownloadRecordTest : public test::AppFixture {
         state.downloads.add(dl, dl->Key);
     }
 
-    // The download runs into its file ("Files" made, nothing written yet),
-    // `size` bytes long.
+    // The download runs into its partial ("Files" made, nothing written
+    // yet), `size` bytes long.
     void startWriting(int64_t size) {
         std::filesystem::create_directory(file("Files"));
         dl->Status = DL_Downloading;
         dl->lngSize = size;
         dl->lngProgress = -1;
         dl->fileIO = std::make_unique<clsFileIO2>();
-        dl->fileIO->openFile(dl->localPath);
+        dl->fileIO->openFile(
+            state.partials.claimNew(dl, PartialOrigin{dl->nodeID, dl->remotePath, size}));
     }
 
     platform::ScopedTestClock clock;
@@ -111,6 +112,8 @@ TEST_F(DownloadRecordTest, AnEmptyPushedFileCompletesAtAHundredPercent) {
     dl->pushedFile = true;
     dl->Status = DL_Downloading;
     dl->lngSize = 0;
+    std::filesystem::create_directory(file("Files"));
+    test::writeFile(state.partials.claimNew(dl, std::nullopt), "");
     incomingDownload(state, "REQ", "", nullptr, qel::FS_Complete, std::string("N1"));
     EXPECT_EQ(dl->Status, DL_Complete);
     EXPECT_EQ(window->texts.at("lblProgress"), "100% of 0 bytes");
@@ -157,7 +160,7 @@ TEST_F(DownloadRecordTest, ASenderThatScattersItsBlocksIsRefused) {
         incomingDownload(state, "REQ", "x", range, qel::FS_Transferring, std::string("N1"));
     }
     EXPECT_EQ(dl->Status, DL_Cancelled);
-    EXPECT_LT(std::filesystem::file_size(dl->localPath), 200U);
+    EXPECT_LT(std::filesystem::file_size(dl->fileOnDisk()), 200U);
     EXPECT_NE(logText().find("Too many blocks of song.ogg arrived out of order"),
               std::string::npos);
 }

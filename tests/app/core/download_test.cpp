@@ -229,6 +229,7 @@ enum class PartialFile { Kept, Deleted, Truncated, Longer };
 class ResumeTest : public DownloadTest, public ::testing::WithParamInterface<PartialFile> {};
 
 TEST_P(ResumeTest, CancelledMidwayThenResumedGivesTheWholeFile) {
+    state.Timeout = 5000;  // the wait for the peer's MD5, on a busy machine
     const std::string bytes = sharedFile("big.bin", 300000);
     download("big.bin");
     const std::shared_ptr<cDownload> first = record(1);
@@ -293,9 +294,9 @@ INSTANTIATE_TEST_SUITE_P(PartialFiles, ResumeTest,
                                            PartialFile::Truncated, PartialFile::Longer),
                          partialFileName);
 
-TEST_F(DownloadTest, ADownloadWithEveryByteOnDiskCompletesWithoutAsking) {
+TEST_F(DownloadTest, AResumedDownloadWithEveryByteOnDiskCompletesWithoutAskingForBytes) {
+    state.Timeout = 5000;  // the wait for the peer's MD5, on a busy machine
     const std::string bytes = sharedFile("a.bin", 4000);
-    writeFile(local("a.bin.part"), bytes);
     auto old = std::make_shared<cDownload>(state);
     old->Key = GUID();
     old->remotePath = remote("a.bin");
@@ -305,7 +306,10 @@ TEST_F(DownloadTest, ADownloadWithEveryByteOnDiskCompletesWithoutAsking) {
     old->lngProgress = 3999;
     old->Status = DL_Cancelled;
     state.downloads.add(old, old->Key);
+    writeFile(state.partials.claimNew(old, PartialOrigin{"PEER-NODE", remote("a.bin"), 4000}),
+              bytes);
     resumeDownload(state, old);
+    ASSERT_TRUE(ended(1));
     EXPECT_EQ(record(1)->Status, DL_Complete);
     EXPECT_EQ(record(1)->reqID, "");
     EXPECT_TRUE(readFile(local("a.bin")) == bytes);

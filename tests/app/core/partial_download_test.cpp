@@ -27,6 +27,7 @@ enum class BreakOff {
 class BrokenOffDownloadTest : public DownloadTest, public ::testing::WithParamInterface<BreakOff> {};
 
 TEST_P(BrokenOffDownloadTest, LeavesItsPartialWhichANewDownloadContinuesToTheWholeFile) {
+    state.Timeout = 5000;  // the wait for the peer's MD5, on a busy machine
     const std::string bytes = sharedFile("big.bin", 1000000);
     download("big.bin");
     std::shared_ptr<cDownload> first = record(1);
@@ -79,21 +80,19 @@ INSTANTIATE_TEST_SUITE_P(Ways, BrokenOffDownloadTest,
                          });
 
 // A partial already in the download folder when a new download of its name
-// starts: continued when the remote file is at least as long, else replaced.
-TEST_F(DownloadTest, APartialLeftBeforeIsContinuedOnlyWhenTheRemoteFileIsAtLeastAsLong) {
+// starts, which no download of this program made: it is left alone, and the
+// file comes whole beside it.
+TEST_F(DownloadTest, APartialOfUnknownOriginIsLeftAloneAndTheFileComesWhole) {
     struct Case {
         const char* name;
         std::string partial;
-        std::string expected;  // the finished file
-        int64_t firstAsked;    // the first byte asked of the peer, -1 for none
     };
     const std::string bytes = sharedFile("a.bin", 3000);
-    const std::string marked(1000, 'x');  // differs from the remote bytes, so a continuation shows
     const Case cases[] = {
-        {"shorter", marked, marked + bytes.substr(1000), 1000},
-        {"as long", bytes, bytes, -1},
-        {"longer", std::string(5000, 'y'), bytes, 0},
-        {"empty", "", bytes, 0},
+        {"shorter", std::string(1000, 'x')},  // differs from the remote bytes: a splice would show
+        {"as long", bytes},
+        {"longer", std::string(5000, 'y')},
+        {"empty", ""},
     };
     for (const Case& c : cases) {
         state.downloads.clear();
@@ -105,12 +104,11 @@ TEST_F(DownloadTest, APartialLeftBeforeIsContinuedOnlyWhenTheRemoteFileIsAtLeast
         const std::shared_ptr<cDownload> dl = record(1);
         EXPECT_EQ(dl->Status, DL_Complete) << c.name;
         EXPECT_EQ(dl->localPath, local("a.bin")) << c.name;
-        EXPECT_TRUE(readFile(local("a.bin")) == c.expected) << c.name;
-        EXPECT_FALSE(exists(local("a.bin.part"))) << c.name;
-        EXPECT_EQ(peer.getUploads().size(), uploadsBefore + (c.firstAsked < 0 ? 0 : 1)) << c.name;
-        if (c.firstAsked > 0) {
-            EXPECT_EQ(dl->Range->lngStart, c.firstAsked) << c.name;
-        }
+        EXPECT_TRUE(readFile(local("a.bin")) == bytes) << c.name;
+        EXPECT_TRUE(readFile(local("a.bin.part")) == c.partial) << c.name;
+        EXPECT_EQ(peer.getUploads().size(), uploadsBefore + 1) << c.name;
+        ASSERT_TRUE(dl->Range) << c.name;
+        EXPECT_EQ(dl->Range->lngStart, -1) << c.name;  // the whole file was asked for
     }
 }
 

@@ -7,7 +7,9 @@
 #include "qellib/qel.h"
 #include "qellib/x_file.h"
 #include "support/file_contents.h"
+#include "support/peer_node.h"
 #include "support/program_node.h"
+#include "support/socket_recorder.h"
 #include "support/wait.h"
 
 #include <QTimer>
@@ -140,6 +142,29 @@ TEST_F(PushTest, SaveToWritesWhereTheUserChose) {
     offer("data.bin", "chosen place");
     ASSERT_TRUE(waitUntil([&] { return completed(1); }));
     EXPECT_EQ(readFile(bob.folder.file("elsewhere.bin")), "chosen place");
+}
+
+TEST_F(PushTest, SaveToNeverEmptiesThePartialAnotherDownloadWrites) {
+    test::TempFolder shared;
+    const std::string big = test::patternBytes(1000000, 5);
+    writeFile(shared.file("big.iso"), big);
+    test::PeerNode carol("CAROL-NODE", "Carol", shared.path());  // sends in blocks of 1 KiB
+    bob.state.qelSession->Connect(carol.address());
+    ASSERT_TRUE(waitUntil([&] { return bob.knows("CAROL-NODE", carol.port); }));
+    const std::string place = bob.state.DownloadPath + "/big.iso";
+    downloadFile(bob.state, "\\big.iso", place, "CAROL-NODE");
+    const std::shared_ptr<cDownload> running = bobsDownload(1);
+    ASSERT_TRUE(waitUntil(
+        [&] { return running->bytesPresent() > 100000 || running->Status >= DL_Complete; }));
+    ASSERT_EQ(running->Status, DL_Downloading);
+
+    bob.incoming->answer = Answer::SaveTo;
+    bob.incoming->saveToPath = place;
+    offer("small.txt", "small");
+    ASSERT_TRUE(waitUntil([&] { return completed(2); }, 60000));
+    EXPECT_EQ(readFile(place), "small");
+    EXPECT_NE(running->localPath, place);
+    EXPECT_TRUE(readFile(running->localPath) == big);
 }
 
 TEST_F(PushTest, AnEmptyFileCompletes) {

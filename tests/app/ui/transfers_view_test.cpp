@@ -1,6 +1,7 @@
 #include "ui/views/transfers_view.h"
 #include "app/ui/download_records.h"
 #include "app/ui/window_fixture.h"
+#include "core/downloads/download_manager.h"
 #include "core/network/node_bring_up.h"
 #include "core/state/download.h"
 #include "platform/desktop.h"
@@ -187,12 +188,14 @@ TEST_F(TransfersViewTest, StatusOpenAndDeleteActOnTheSelectedDownloads) {
 TEST_F(TransfersViewTest, DeletingAStoppedDownloadRemovesItsPartialNeverAFileOfItsName) {
     const auto stopped = addDownload("stopped", DL_Cancelled);
     writeFile(stopped->localPath, "the user's own");
-    writeFile(stopped->partialPath(), "partial bytes");
+    const std::string partial =
+        state.partials.claimNew(stopped, PartialOrigin{stopped->nodeID, stopped->remotePath, 100});
+    writeFile(partial, "partial bytes");
     view().updateLists();
     select({"stopped"});
     prompts->answers.push_back(PromptAnswer::Yes);
     click(Delete);
-    EXPECT_FALSE(platform::isRegularFile(stopped->partialPath()));
+    EXPECT_FALSE(platform::isRegularFile(partial));
     EXPECT_EQ(readFile(stopped->localPath), "the user's own");
     EXPECT_FALSE(state.downloads.exists("stopped"));
 }
@@ -343,6 +346,7 @@ class TransfersWithPeerTest : public TransfersViewTest {
         qel::cSettings settings;
         settings.SaveSetting("nodeID", std::string("PEER-NODE"));
         settings.SaveSetting("Timeout", int64_t{2000});
+        settings.SaveSetting("filePacket", int64_t{1});  // KiB: a download takes many blocks
         peer.Initialise("Peer", peerPort, qel::role_Peer, "PEER", folder.file("share"),
                         settings.getXML());
         peer.Listen();
@@ -367,9 +371,11 @@ TEST_F(TransfersWithPeerTest, ResumeCompletesTheStoppedDownloadByteForByte) {
     stopped->remotePath = "\\big.bin";
     stopped->nodeID = "PEER-NODE";
     stopped->localPath = folder.file("big.bin");
-    writeFile(stopped->partialPath(), content.substr(0, 100000));
     stopped->lngProgress = 99999;
     stopped->lngSize = int64_t(content.size());
+    writeFile(
+        state.partials.claimNew(stopped, PartialOrigin{"PEER-NODE", "\\big.bin", stopped->lngSize}),
+        content.substr(0, 100000));
     view().updateLists();
     select({"stopped"});
     click(Resume);
@@ -382,6 +388,32 @@ TEST_F(TransfersWithPeerTest, ResumeCompletesTheStoppedDownloadByteForByte) {
     view().updateLists();
     EXPECT_EQ(view().lvDown->keys(), std::vector<std::string>{resumed->Key});
     EXPECT_EQ(view().lvDown->cellText(resumed->Key, 1), "Complete");
+}
+
+TEST_F(TransfersWithPeerTest, DeletingAStoppedDownloadLeavesThePartialARunningOneWrites) {
+    ::mkdir(folder.file("share/other").c_str(), 0700);
+    const std::string other(content.rbegin(), content.rend());  // another file of the same name
+    writeFile(folder.file("share/other/big.bin"), other);
+    const auto holds = [](const std::shared_ptr<cDownload>& dl, int64_t bytes) {
+        return waitUntil([&] { return dl->bytesPresent() > bytes || dl->Status >= DL_Complete; });
+    };
+    downloadFile(state, "\\big.bin", folder.file("big.bin"), "PEER-NODE");
+    const std::shared_ptr<cDownload> stopped = state.downloads.item(1);
+    ASSERT_TRUE(holds(stopped, 50000));
+    stopped->cancelOp();
+    downloadFile(state, "\\other\\big.bin", folder.file("big.bin"), "PEER-NODE");
+    const std::shared_ptr<cDownload> running = state.downloads.item(2);
+    ASSERT_TRUE(holds(running, 50000));
+    ASSERT_EQ(running->Status, DL_Downloading);
+
+    view().updateLists();
+    select({stopped->Key.c_str()});
+    prompts->answers.push_back(PromptAnswer::Yes);
+    click(Delete);
+    EXPECT_FALSE(state.downloads.exists(stopped->Key));
+    ASSERT_TRUE(waitUntil([&] { return running->Status >= DL_Complete; }));
+    EXPECT_EQ(running->Status, DL_Complete);
+    EXPECT_TRUE(readFile(running->localPath) == other);
 }
 
 }  // namespace

@@ -156,12 +156,14 @@ TEST_F(TransfersWindowTest, TheCommandsActOnTheSelectedDownload) {
 TEST_F(TransfersWindowTest, DeletingAStoppedDownloadRemovesItsPartialNeverAFileOfItsName) {
     const auto stopped = addDownload("stopped", DL_Cancelled);
     writeFile(stopped->localPath, "the user's own");
-    writeFile(stopped->partialPath(), "partial bytes");
+    const std::string partial =
+        state.partials.claimNew(stopped, PartialOrigin{stopped->nodeID, stopped->remotePath, 100});
+    writeFile(partial, "partial bytes");
     refresh();
     select("stopped");
     prompts->answers.push_back(PromptAnswer::Yes);
     press("delete");
-    EXPECT_FALSE(platform::isRegularFile(stopped->partialPath()));
+    EXPECT_FALSE(platform::isRegularFile(partial));
     EXPECT_EQ(readFile(stopped->localPath), "the user's own");
     EXPECT_FALSE(state.downloads.exists("stopped"));
 }

@@ -115,11 +115,13 @@ class cQEL {
     StringArray getContents(std::string& strPath, const std::string& nodeID,
                             bool searchSubDirs = false);
     // The size and, unless `skipHash`, the MD5 digest of a file the node
-    // `nodeID` shares, waiting up to Timeout for the answer. "/" becomes "\",
-    // in the caller's variable too. Size -1 on every failure: a path that
-    // climbs up (not sent), no answer in time, a file that is not shared.
+    // `nodeID` shares, waiting up to Timeout for the answer, or up to
+    // `waitMs` when that is longer (a node hashes a large file for a while).
+    // "/" becomes "\", in the caller's variable too. Size -1 on every
+    // failure: a path that climbs up (not sent), no answer in time, a file
+    // that is not shared.
     typFileInfo getFileInfo(std::string& remotePath, const std::string& nodeID,
-                            bool skipHash = true);
+                            bool skipHash = true, int64_t waitMs = 0);
     // Asks the node `nodeID` for the file at `remotePath` (as given), the
     // bytes `Range` names or the whole file. Returns the request's ID; the
     // file arrives as FileReceived events under it, one per chunk, each

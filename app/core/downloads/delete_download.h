@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+namespace tornel {
+
+struct AppState;
+class cDownload;
+class TransferList;
+
+// The Delete command on a finished download: deletes its file, the
+// completed one or the partial the download owns (never a partial another
+// download writes, nor a file that merely has its name), then takes the
+// download out of `downloads` and its row out of `list`. A download that
+// has not finished is left alone. Whether it was deleted.
+bool deleteFinishedDownload(AppState& state, const std::shared_ptr<cDownload>& dl,
+                            TransferList* list);
+
+}  // namespace tornel
