@@ -103,7 +103,7 @@ class SearchRun {
         }
         if ((find.FileAttributes() & cFindAPI::DirectoryAttribute) == 0) {
             if (listing_ != Listing::Folders) {
-                take(entryPath, false);
+                take(std::move(entryPath), false);
             }
             return;
         }
@@ -122,9 +122,9 @@ class SearchRun {
         }
     }
 
-    void take(const std::string& entryPath, bool folder) {
+    void take(std::string entryPath, bool folder) {
         if (onEntry_ == nullptr) {
-            results_.push_back(entryPath);
+            results_.push_back(std::move(entryPath));
         } else if (!(*onEntry_)(entryPath, folder)) {
             stopped_ = true;
         }
