@@ -31,14 +31,14 @@ using test::RawPeer;
 using test::waitUntil;
 
 // A share whose recursive listing passes what an asker takes: files deep in
-// a chain of folders with long names, each entry some 3.8 KB long.
+// a chain of folders with long names, each entry some 3.3 KB long.
 void makeDeepShare(const std::string& share) {
     std::string folder = share;
-    for (int depth = 0; depth < 14; ++depth) {
+    for (int depth = 0; depth < 12; ++depth) {
         folder += "/" + std::string(250, static_cast<char>('a' + depth));
         std::filesystem::create_directory(folder);
     }
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         std::string name = std::to_string(i) + " ";
         name.resize(250, 'f');
         const int fd = ::open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
