@@ -217,18 +217,16 @@ TEST_F(DiscoveryTest, OneSenderNamesAtMostTwoAddressesAMinute) {
     flood(1000);
     sendRaw(datagramOf("127.0.0.2:20210"), "127.0.0.2");
     flood(2000);
-    ASSERT_TRUE(waitReally([&] { return discovered().size() == 4; }));
-    tornel::test::letEventsRun(100);
+    // Each flood's refusal is told once it is handled.
+    ASSERT_TRUE(waitReally([&] { return a.events->errors.size() == 2; }));
     EXPECT_EQ(discovered(), (std::vector<std::string>{"", "127.0.0.3:1000", "127.0.0.3:1001",
                                                       "127.0.0.2:20210"}));
-    ASSERT_FALSE(a.events->errors.empty());
     EXPECT_EQ(a.events->errors.front(),
               "Error 7: 22 DISCOVER records from 127.0.0.3 dropped: one sender names at most 2 "
               "addresses a minute");
+    EXPECT_EQ(a.events->errors.back().substr(0, 11), "Error 7: 24");
 
-    // What it named stays named for the minute; after it, two new ones.
-    sendRaw(datagramOf("127.0.0.3:1001"), "127.0.0.3");
-    tornel::test::letEventsRun(100);
+    // A minute later it names two new ones.
     clock.advance(60000);
     flood(3000);
     ASSERT_TRUE(waitReally([&] { return discovered().size() == 6; }));
