@@ -2,6 +2,8 @@
 
 #include "ipv4_address.h"
 
+#include "platform/refusal_log.h"
+
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -90,6 +92,12 @@ bool AcceptGate::admit(QTcpSocket& socket) {
     std::string address = dottedIPv4(socket.peerAddress());
     int64_t& fromAddress = byAddress_[address];
     if (accepted_ >= bounds.total || fromAddress >= bounds.perAddress) {
+        logRefusal(Refusal::ConnectionRefused,
+                   "Connection from " + address + " closed: " +
+                       (fromAddress >= bounds.perAddress
+                            ? "its address holds its share of connections (" +
+                                  std::to_string(fromAddress) + ")"
+                            : std::to_string(accepted_) + " connections are open, the most taken"));
         if (fromAddress == 0) {
             byAddress_.erase(address);
         }
@@ -159,6 +167,11 @@ void AcceptGate::updateListeners() {
         return;
     }
     paused_ = pausing;
+    if (pausing) {
+        logRefusal(Refusal::ConnectionRefused,
+                   "New connections wait: " + std::to_string(accepted_) +
+                       " accepted connections are open, the most taken");
+    }
     for (const QPointer<QTcpServer>& listener : listeners_) {
         if (listener.isNull()) {
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -48,6 +49,17 @@ inline int64_t statusKiB(const std::string& name) {
         }
     }
     return -1;
+}
+
+// The processor time this process has used so far, user and system, in
+// seconds: work measured this way does not grow with the machine's load.
+inline double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The most memory the process has held since it was made, over what it held

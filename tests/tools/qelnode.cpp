@@ -89,6 +89,9 @@ commands and what they print:
                                                      got "REQID" STATUS BYTES
   push NODEID LOCALFILE [REQID]
                              push a local file whole push "REQID"
+  take REQID                 take the FILEs of a push under REQID, as an application
+                             that accepted it (the node takes only the files it
+                             asked for by itself)    take "REQID"
   uploads                    the uploads served      upload "REQID" "NODEID" "RESOURCE" "FULLPATH"
                                                      STATUS PROGRESS SIZE "EXTENDEDSTATUS" per
                                                      upload, then uploads done N
@@ -296,6 +299,7 @@ class PrintedCalls : public qel::cQELRPCEvents {
 class PrintedEvents : public qel::cQELEvents {
   public:
     Downloads downloads;
+    std::set<std::string> takenPushes;
 
     void MessageReceived(std::string& strMessage, std::string& strType,
                          std::string& nodeID) override {
@@ -311,6 +315,9 @@ class PrintedEvents : public qel::cQELEvents {
         say("FileReceived " + textField(reqID) + " " + std::to_string(strData.size()) + " " +
             std::to_string(fileStatus));
         downloads.take(reqID, strData, Range, fileStatus);
+    }
+    void FileExpected(std::string& reqID, std::string&, bool& Expected) override {
+        Expected = Expected || takenPushes.contains(reqID);
     }
     void FileRequest(std::string& Resource, std::string& fullPath, std::string& nodeID,
                      std::string& reqID, std::shared_ptr<qel::cXRange>&, qel::Variant&,
@@ -484,6 +491,9 @@ class NodeProgram {
             record->reqID = arg(3).empty() ? newIdentifier() : arg(3);
             node_.sendFile(arg(1), record->reqID, {}, qel::FS_Transferring, {}, nullptr, record);
             say("push " + textField(record->reqID));
+        } else if (command == "take") {
+            events_->takenPushes.insert(arg(1));
+            say("take " + textField(arg(1)));
         } else if (command == "uploads") {
             uploads();
         } else if (command == "stats") {

@@ -288,6 +288,26 @@ TEST_F(SearchTest, FailuresEndTheirLevelAndOnlyATopLevelOneIsReported) {
     EXPECT_EQ(search.LastFindErr(), "Permission denied");  // kept through a success
 }
 
+// The folders and the files a walk of both hands on, each in walk order.
+struct FoldersAndFiles {
+    Paths folders{""};
+    Paths files{""};
+    orv::cSearch::WalkOutcome outcome;
+};
+
+FoldersAndFiles walkBoth(orv::cSearch& search, std::string& path, bool subDirs,
+                         const orv::cSearch::WalkBounds& bounds = {}) {
+    FoldersAndFiles walked;
+    walked.outcome = search.WalkFoldersAndFiles(
+        path, subDirs,
+        [&walked](const std::string& entry, bool folder) {
+            (folder ? walked.folders : walked.files).push_back(entry);
+            return true;
+        },
+        bounds);
+    return walked;
+}
+
 TEST_F(SearchTest, OneWalkGivesTheFoldersAndFilesOfTheTwoSearches) {
     make({"share/", "share/B/", "share/b/", "share/b/deep/", "share/b/deep/x.txt", "share/.dot/",
           "share/.dot/hidden", "share/a.txt", "share/b/c", "outside/", "outside/secret.txt"});
@@ -302,20 +322,27 @@ TEST_F(SearchTest, OneWalkGivesTheFoldersAndFilesOfTheTwoSearches) {
             path = at("share");
             const Paths files = search.FindFiles(path, "*.*", subDirs);
             path = at("share");
-            const orv::cSearch::FolderWalk walk = search.FindFoldersAndFiles(path, subDirs);
+            const FoldersAndFiles walk = walkBoth(search, path, subDirs);
             EXPECT_EQ(path, at("share/"));
+            EXPECT_EQ(walk.outcome.end, orv::cSearch::WalkEnd::Complete);
             EXPECT_EQ(walk.folders, folders) << confined << subDirs;
             EXPECT_EQ(walk.files, files) << confined << subDirs;
             EXPECT_GT(files.size(), 1U);
         }
     }
 
+    // Within bounds, it stops where they end.
+    std::string path = at("share");
+    const FoldersAndFiles bounded = walkBoth(search, path, true, {2, INT64_MAX});
+    EXPECT_EQ(bounded.outcome.end, orv::cSearch::WalkEnd::Bounded);
+    EXPECT_EQ(bounded.folders.size() + bounded.files.size(), 2U + 2U);
+
     orv::ScopedFolderReader failing([](const std::string&) -> platform::FolderListing {
         throw platform::RuntimeError(platform::rt::PermissionDenied);
     });
-    std::string path = at("share");
-    const orv::cSearch::FolderWalk walk = search.FindFoldersAndFiles(path, true);
-    EXPECT_TRUE(walk.folders.empty());
-    EXPECT_TRUE(walk.files.empty());
+    path = at("share");
+    const FoldersAndFiles walk = walkBoth(search, path, true);
+    EXPECT_EQ(walk.outcome.end, orv::cSearch::WalkEnd::Failed);
+    EXPECT_EQ(walk.folders.size() + walk.files.size(), 2U);  // element 0 of each alone
     EXPECT_EQ(search.LastFindErr(), "Permission denied");
 }

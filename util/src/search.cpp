@@ -46,9 +46,9 @@ class SearchRun {
         confined_ = true;
         root_ = std::move(root);
     }
-    // Files go to `onFile` as found instead of into the results; the walk
+    // Entries go to `onEntry` as found instead of into the results; the walk
     // stops when it returns false.
-    void streamFilesTo(const cSearch::FileSink& onFile) { onFile_ = &onFile; }
+    void streamTo(const cSearch::EntrySink& onEntry) { onEntry_ = &onEntry; }
     void boundBy(const cSearch::WalkBounds& bounds) { bounds_ = bounds; }
 
     // Lists the folder `path` (ending in "/"); returns 0 when its level ran
@@ -70,8 +70,6 @@ class SearchRun {
     }
 
     std::vector<std::string> takeResults() { return std::move(results_); }
-    // With Listing::Both, the folders (the files are takeResults()).
-    std::vector<std::string> takeFolders() { return std::move(folders_); }
     cSearch::WalkOutcome outcome() const {
         using End = cSearch::WalkEnd;
         return {bounded_ ? End::Bounded : stopped_ ? End::Stopped : End::Complete, entries_};
@@ -105,14 +103,12 @@ class SearchRun {
         }
         if ((find.FileAttributes() & cFindAPI::DirectoryAttribute) == 0) {
             if (listing_ != Listing::Folders) {
-                takeFile(std::move(entryPath));
+                take(std::move(entryPath), false);
             }
             return;
         }
-        if (listing_ == Listing::Folders) {
-            results_.push_back(entryPath);
-        } else if (listing_ == Listing::Both) {
-            folders_.push_back(entryPath);
+        if (listing_ != Listing::Files) {
+            take(entryPath, true);
         }
         if (recursive_ && entryPath.size() + 1 < kPathLimit) {
             const FolderIdentity identity{status.device, status.inode};
@@ -126,10 +122,10 @@ class SearchRun {
         }
     }
 
-    void takeFile(std::string entryPath) {
-        if (onFile_ == nullptr) {
+    void take(std::string entryPath, bool folder) {
+        if (onEntry_ == nullptr) {
             results_.push_back(std::move(entryPath));
-        } else if (!(*onFile_)(entryPath)) {
+        } else if (!(*onEntry_)(entryPath, folder)) {
             stopped_ = true;
         }
     }
@@ -169,7 +165,7 @@ class SearchRun {
     const bool recursive_;
     bool confined_ = false;
     std::optional<std::string> root_;
-    const cSearch::FileSink* onFile_ = nullptr;
+    const cSearch::EntrySink* onEntry_ = nullptr;
     cSearch::WalkBounds bounds_;
     std::set<FolderIdentity> visited_;                                   // the real folders walked
     std::vector<std::pair<std::string, FolderIdentity>> linkedFolders_;  // met through links
@@ -177,7 +173,6 @@ class SearchRun {
     bool bounded_ = false;
     bool stopped_ = false;
     std::vector<std::string> results_{std::string()};
-    std::vector<std::string> folders_{std::string()};
     bool eventsRan_ = false;
     std::chrono::steady_clock::time_point lastEvents_;
 };
@@ -215,33 +210,41 @@ std::vector<std::string> search(std::string& lastError, bool confined, std::stri
                                             [](SearchRun& run) { return run.takeResults(); });
 }
 
+// A walk that hands its entries to `onEntry` within `bounds`; a failure of
+// the top level is WalkEnd::Failed.
+cSearch::WalkOutcome walk(std::string& lastError, bool confined, std::string& path, Listing listing,
+                          bool recursive, const cSearch::EntrySink& onEntry,
+                          const cSearch::WalkBounds& bounds) {
+    return search<cSearch::WalkOutcome>(
+        lastError, confined, path, listing, "*.*", recursive,
+        [](const SearchRun& run) { return run.outcome(); },
+        [&](SearchRun& run) {
+            run.streamTo(onEntry);
+            run.boundBy(bounds);
+        },
+        cSearch::WalkOutcome{cSearch::WalkEnd::Failed, 0});
+}
+
 }  // namespace
 
 std::vector<std::string> cSearch::FindFolders(std::string& Path, bool SubDirs) {
     return search(lastFindErr_, confinedToPath_, Path, Listing::Folders, "*.*", SubDirs);
 }
 
-cSearch::FolderWalk cSearch::FindFoldersAndFiles(std::string& Path, bool SubDirs) {
-    return search<FolderWalk>(lastFindErr_, confinedToPath_, Path, Listing::Both, "*.*", SubDirs,
-                              [](SearchRun& run) {
-                                  return FolderWalk{run.takeFolders(), run.takeResults()};
-                              });
-}
-
 cSearch::WalkOutcome cSearch::WalkFiles(std::string& Path, const FileSink& onFile,
                                         const WalkBounds& bounds) {
-    return search<WalkOutcome>(
-        lastFindErr_, confinedToPath_, Path, Listing::Files, "*.*", true,
-        [](const SearchRun& run) { return run.outcome(); },
-        [&](SearchRun& run) {
-            run.streamFilesTo(onFile);
-            run.boundBy(bounds);
-        },
-        WalkOutcome{WalkEnd::Failed, 0});
+    const EntrySink onEntry = [&onFile](const std::string& path, bool) { return onFile(path); };
+    return walk(lastFindErr_, confinedToPath_, Path, Listing::Files, true, onEntry, bounds);
 }
 
 cSearch::WalkOutcome cSearch::WalkFiles(std::string& Path, const FileSink& onFile) {
     return WalkFiles(Path, onFile, WalkBounds());
+}
+
+cSearch::WalkOutcome cSearch::WalkFoldersAndFiles(std::string& Path, bool SubDirs,
+                                                  const EntrySink& onEntry,
+                                                  const WalkBounds& bounds) {
+    return walk(lastFindErr_, confinedToPath_, Path, Listing::Both, SubDirs, onEntry, bounds);
 }
 
 std::vector<std::string> cSearch::FindFiles(std::string& Path, const std::string& Pattern,

@@ -4,6 +4,7 @@
 #include "core/network/controller.h"
 #include "core/network/session.h"
 #include "core/update/self_update.h"
+#include "platform/refusal_log.h"
 #include "qellib/discover.h"
 #include "qellib/rpc.h"
 #include "qellib/settings.h"
@@ -12,6 +13,14 @@ namespace tornel {
 namespace {
 
 constexpr std::string_view NodeKind = "TORNEL_NODE";
+
+// What a peer's input is refused for at the node's bounds goes to "Log.txt",
+// a few lines a minute of each kind, under the kind's name.
+void logRefusalsIn(const ErrorLog& log) {
+    platform::installRefusalWriter([log](platform::Refusal kind, std::string_view line) {
+        log.logError(line, -1, platform::refusalName(kind));
+    });
+}
 
 [[noreturn]] void portFailed(const char* what, int64_t port) {
     throw platform::RuntimeError(
@@ -23,6 +32,7 @@ constexpr std::string_view NodeKind = "TORNEL_NODE";
 
 void initNetwork(AppState& state) {
     constexpr std::string_view source = "initNetwork";
+    logRefusalsIn(state.log);
     guarded(state.log, source, [&] {
         state.controller = std::make_shared<cMain>(state);
         state.controller->QEL = std::make_shared<qel::cQEL>(state.controller);

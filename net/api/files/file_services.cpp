@@ -1,5 +1,7 @@
 #include "file_services.h"
 
+#include "bounded_listing.h"
+#include "error_log.h"
 #include "fields.h"
 #include "file_information.h"
 #include "long_work.h"
@@ -22,8 +24,6 @@ namespace qel {
 namespace {
 
 using Connection = std::shared_ptr<clsSocket>;
-
-constexpr std::string_view kContents = "Contents";  // the array of a CONTENTS body
 
 cSettings bodyOf(std::string_view text) {
     cSettings body;
@@ -109,7 +109,15 @@ void handleFileInfo(const clsPacket& pkt, const Connection&, const std::string&)
 }
 
 std::string contentsBody(const StringArray& listing) {
-    return settings_text::arrayText(kContents, listing);
+    return settings_text::arrayText(ContentsArrayKey, listing);
+}
+
+// A listing past its bounds fails as a handler that fails: the asker meets
+// no answer, as it would meet no CONTENTS beyond what it accepts.
+void refuseListing(const std::string& path, const std::string& strSource) {
+    reportRefusal(platform::Refusal::ListingRefused,
+                  "The listing of " + path + " for " + strSource +
+                      " is not answered: it passed the bounds of a listing");
 }
 
 // CONTENTS: the listing of the path as the array "Contents". A listing of a
@@ -119,17 +127,27 @@ void handleGetContents(const clsPacket& pkt, const Connection&, const std::strin
     const SessionPtr own = requireCurrentSession();
     const bool subDirs = booleanOf(bodyOf(pkt.Data).GetSetting("SearchSubDirs", false));
     if (!subDirs) {
-        answer("CONTENTS", pkt, strSource,
-               contentsBody(getShareContents(*own, pkt.Resource, false)));
+        if (const std::optional<StringArray> listing =
+                getShareContents(*own, pkt.Resource, false)) {
+            answer("CONTENTS", pkt, strSource, contentsBody(*listing));
+        } else {
+            refuseListing(pkt.Resource, strSource);
+        }
         return;
     }
     const std::string reqID = getText(pkt, "ReqID");
     doLongWork({"A recursive listing",
                 [reqID, strSource, path = pkt.Resource] {
                     const SessionPtr listing = requireCurrentSession();
-                    const StringArray contents = getShareContents(*listing, path, true);
-                    if (switchSession(SessionHandle(listing))) {  // the node may have shut down
-                        answer("CONTENTS", reqID, strSource, contentsBody(contents));
+                    const std::optional<StringArray> contents =
+                        getShareContents(*listing, path, true);
+                    if (!switchSession(SessionHandle(listing))) {
+                        return;  // the node has shut down
+                    }
+                    if (contents) {
+                        answer("CONTENTS", reqID, strSource, contentsBody(*contents));
+                    } else {
+                        refuseListing(path, strSource);
                     }
                 },
                 [reqID, strSource] {
@@ -143,11 +161,12 @@ void handleContents(const clsPacket& pkt, const Connection&, const std::string&)
     completeRequest(pkt, &Session::pendingContents, findContentsRequest,
                     [](typContentsReq& request, std::string_view text) {
                         if (std::optional<StringArray> listing =
-                                settings_text::readArrayText(text, kContents)) {
+                                settings_text::readArrayText(text, ContentsArrayKey)) {
                             request.contents = std::move(*listing);
                             return;
                         }
-                        request.contents = bodyOf(text).GetSettingArray(kContents, StringArray(1));
+                        request.contents =
+                            bodyOf(text).GetSettingArray(ContentsArrayKey, StringArray(1));
                     });
 }
 

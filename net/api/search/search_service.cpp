@@ -168,7 +168,7 @@ StringArray matchingSharedFiles(const Session& own, const SearchPattern& pattern
     }
     // A copy: handlers running during the walk may change the table.
     const std::vector<typShare> shares = own.shares;
-    const SearchBounds& limit = library().searchBounds;
+    const ShareWalkBounds& limit = library().shareWalkBounds;
     orv::cSearch::WalkBounds bounds{limit.maxEntries, platform::deadlineAfter(limit.maxMs)};
     for (const typShare& share : shares) {
         std::string prefix = "\\";

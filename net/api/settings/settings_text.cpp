@@ -151,18 +151,35 @@ std::optional<std::string_view> element(std::string_view text, size_t& at, std::
 
 }  // namespace
 
+size_t arrayTextLength(std::string_view key, size_t count, size_t valueBytes) {
+    const std::string upperBound = std::to_string(static_cast<int64_t>(count) - 1);
+    // The root tags, the section's two lines, "Count" and its value.
+    size_t length = kRootStart.size() + 2 * kSectionIndent.size() + 2 * key.size() + 5 +
+                    kLineBreak.size() + kRootEnd.size() + kEntryIndent.size() +
+                    2 * kCountKey.size() + 5 + upperBound.size();
+    // Each element: its line, its index twice and its value.
+    length += count * (kEntryIndent.size() + 5) + valueBytes;
+    size_t from = 0;
+    size_t digits = 1;
+    for (size_t below = 10; from < count; below *= 10, ++digits) {
+        const size_t to = std::min(count, below);
+        length += 2 * digits * (to - from);
+        from = to;
+    }
+    return length;
+}
+
 std::string arrayText(std::string_view key, const std::vector<std::string>& values) {
     std::string text(kRootStart);
     if (key.find_first_of("<>\r\n") != npos) {
         return text.append(kLineBreak).append(kRootEnd);
     }
     const std::string count = std::to_string(static_cast<int64_t>(values.size()) - 1);
-    size_t size = 2 * kRootStart.size() + 2 * (kSectionIndent.size() + key.size() + 3) +
-                  kEntryIndent.size() + 2 * kCountKey.size() + count.size() + 5 + kLineBreak.size();
-    for (size_t i = 0; i < values.size(); ++i) {
-        size += kEntryIndent.size() + 2 * IndexText(i).view().size() + 5 + values[i].size();
+    size_t valueBytes = 0;
+    for (const std::string& value : values) {
+        valueBytes += value.size();
     }
-    text.reserve(size);
+    text.reserve(arrayTextLength(key, values.size(), valueBytes));
     text.append(kSectionIndent).append("<").append(key).append(">");
     appendElement(text, kCountKey, count);
     for (size_t i = 0; i < values.size(); ++i) {
@@ -286,6 +303,10 @@ bool visitSettingsSections(std::string_view original,
             position = tagEnd + 1;
         } else {
             position = readEntry(text, tagStart, tagEnd, endTags, open);
+            if (position != npos && open.entries.size() > bounds.sectionEntries) {
+                open.entries.pop_back();
+                continue;
+            }
             if (position == npos || !budget.takeEntry(open.entries.back())) {
                 if (position != npos) {
                     open.entries.pop_back();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "input_limits.h"
+
 #include "qellib/variant.h"
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,8 +53,9 @@ struct TextSection {
 // far from the millions a text of tiny tags would make.
 inline constexpr size_t MaxSections = 32766;
 inline constexpr size_t MaxEntries = 65536;
-// The most bytes of section names, keys and values one reading builds.
-inline constexpr size_t MaxReadBytes = 32 * 1024 * 1024;
+// The most bytes of section names, keys and values one reading builds: no
+// more than the largest body a settings text arrives in.
+inline constexpr size_t MaxReadBytes = limits::MaxInflatedListingBytes;
 
 // What one reading may build, in all, before it stops as it stops at a tag
 // that never closes: a peer's text of tiny tags costs no more than these.
@@ -59,6 +63,10 @@ struct ReadBounds {
     size_t sections = MaxSections;
     size_t entries = MaxEntries;
     size_t bytes = MaxReadBytes;
+    // The entries one section keeps: those beyond are read past, neither
+    // kept nor counted, so that a reader wanting a few keys of each section
+    // holds no more of one.
+    size_t sectionEntries = std::numeric_limits<size_t>::max();
 };
 
 struct ReadResult {
@@ -87,6 +95,11 @@ ReadResult readSettingsText(std::string_view text, const ReadBounds& bounds = {}
 // refuse (a value holding its own end tag) is left out as there; a key that
 // cannot name a section gives the text of an empty store.
 std::string arrayText(std::string_view key, const std::vector<std::string>& values);
+
+// The length of arrayText(key, values) for `count` values (element 0
+// included) of `valueBytes` in all, each of them written: what a listing's
+// text comes to before it is built.
+size_t arrayTextLength(std::string_view key, size_t count, size_t valueBytes);
 
 // The array of a settings text exactly as arrayText writes it with every
 // element present: what cSettings' LoadXML and GetSettingArray(key) give

@@ -175,6 +175,15 @@ void doGet(const clsPacket& pkt, const Connection& connection, const std::string
     });
 }
 
+// Whether a FILE of `reqID` from `source` belongs to a transfer the node took
+// part in: a file it asked that node for, or one it serves that node (the
+// receiver's cancel).
+bool belongsToATransfer(const Session& own, const std::string& reqID, const std::string& source) {
+    const std::shared_ptr<cXFile>* served = own.uploads.find(reqID);
+    return followsTransfer(own, reqID, source) ||
+           (served != nullptr && *served && (*served)->nodeID == source);
+}
+
 // FILE: a cancel from the transfer's own receiver stops its sender; every
 // FILE the application expects reaches it, confirmed first when its sender
 // asks, its body decoded only then. One it does not expect is dropped with
@@ -189,7 +198,13 @@ void doFile(clsPacket& pkt, const Connection& connection, const std::string& str
         if (fileStatus == FS_Canceled) {
             cancelSender(*own, reqID, strSource);
         }
-        if (!raiseFileExpected(own, reqID, strSource) || !SessionTable::live(own)) {
+        if (!raiseFileExpected(own, reqID, strSource, belongsToATransfer(*own, reqID, strSource))) {
+            reportRefusal(platform::Refusal::BodySkipped,
+                          "A FILE of " + reqID + " from " + strSource +
+                              " dropped: no transfer of that request is expected");
+            return;
+        }
+        if (!SessionTable::live(own)) {
             return;
         }
         noteSenderHeard(*own, reqID, strSource, connection, fileStatus);

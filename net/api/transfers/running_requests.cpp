@@ -93,6 +93,11 @@ void noteSenderHeard(Session& own, const std::string& reqID, const std::string& 
     request.interruptedAt = 0;
 }
 
+bool followsTransfer(const Session& own, const std::string& reqID, const std::string& source) {
+    const auto found = own.runningRequests.find(reqID);
+    return found != own.runningRequests.end() && found->second.nodeID == source;
+}
+
 void forgetRequest(Session& own, const std::string& reqID, const std::string& nodeID) {
     const auto found = own.runningRequests.find(reqID);
     if (found != own.runningRequests.end() && (nodeID.empty() || found->second.nodeID == nodeID)) {

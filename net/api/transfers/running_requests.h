@@ -35,6 +35,10 @@ void noteSenderHeard(Session& own, const std::string& reqID, const std::string& 
                      const std::shared_ptr<clsSocket>& connection, int32_t fileStatus);
 inline constexpr int32_t NoFileStatus = -1;
 
+// Whether the node follows a transfer under `reqID` from `source`: a file it
+// asked that node for, or a push from it that it took.
+bool followsTransfer(const Session& own, const std::string& reqID, const std::string& source);
+
 // This node has ended the transfer under `reqID` from `nodeID` itself.
 void forgetRequest(Session& own, const std::string& reqID, const std::string& nodeID);
 

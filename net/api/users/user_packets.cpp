@@ -22,10 +22,10 @@ std::string commonText(const cSettings& doc, std::string_view name,
 }
 
 void reportRefused(int64_t accounts, const std::string& from) {
-    logError(platform::rt::OutOfMemory, std::to_string(accounts) +
-                                            (accounts == 1 ? " account" : " accounts") + " from " +
-                                            (from.empty() ? std::string("an unnamed node") : from) +
-                                            " refused: the user store is full");
+    reportRefusal(platform::Refusal::UserListCut,
+                  std::to_string(accounts) + (accounts == 1 ? " account" : " accounts") + " from " +
+                      (from.empty() ? std::string("an unnamed node") : from) +
+                      " refused: the user store is full");
 }
 
 // Once the node's description comes, the account it set gets the node's name
@@ -46,15 +46,14 @@ void fillAuthorityWhenDescribed(const std::string& nodeID, const std::string& us
 // handler waits for no answer. An unknown node's name is filled in when its
 // description arrives.
 void handleUpdateUser(const clsPacket& pkt, const Connection&, const std::string& strSource) {
-    cSettings doc;
-    doc.LoadXML(pkt.Data);
-    const std::string user = commonText(doc, "Name");
-    const std::string operation = platform::asciiUpper(commonText(doc, "Operation"));
+    const AccountChange change = readAccountChange(pkt.Data);
+    const std::string& user = change.name;
+    const std::string operation = platform::asciiUpper(change.operation);
     if (!isStorableUserName(user)) {
         return;
     }
     if (operation == "UPDATE") {
-        const std::string password = commonText(doc, "Password");
+        const std::string& password = change.password;
         const typNodeInfo source = knownNodeInfo(strSource);
         cSettings& store = userStore();
         if (!storeHasRoomFor(store, user, password, source.Name, "")) {

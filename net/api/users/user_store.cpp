@@ -83,14 +83,21 @@ AccountGrowth growthOf(const cSettings& store, const std::string& user,
     return growth;
 }
 
-// The first value of `key` (any case) in a section as read; "" when absent.
-std::string entryText(const settings_text::TextSection& section, std::string_view key) {
+// The first entry of `key` (any case) in a section as read; null when absent.
+const settings_text::TextEntry* findEntry(const settings_text::TextSection& section,
+                                          std::string_view key) {
     for (const settings_text::TextEntry& entry : section.entries) {
         if (platform::asciiEqualsIgnoreCase(entry.key, key)) {
-            return entry.value;
+            return &entry;
         }
     }
-    return {};
+    return nullptr;
+}
+
+// The first value of `key` (any case) in a section as read; "" when absent.
+std::string entryText(const settings_text::TextSection& section, std::string_view key) {
+    const settings_text::TextEntry* entry = findEntry(section, key);
+    return entry != nullptr ? entry->value : std::string();
 }
 
 // Merges one account received from another node; false when it would be
@@ -159,6 +166,29 @@ std::optional<Date> parseUpdated(std::string_view text) {
     return parseDate(spaced);
 }
 
+AccountChange readAccountChange(std::string_view text) {
+    settings_text::ReadBounds bounds;
+    bounds.sections = 4;
+    bounds.entries = 16;
+    bounds.bytes = static_cast<size_t>(limits::MaxUserStoreBytes);
+    const std::vector<settings_text::TextSection> sections =
+        settings_text::readSettingsText(text, bounds).sections;
+    // The first value of `key` in a section "Common" (any case), as a lookup
+    // of the store finds it.
+    const auto common = [&sections](std::string_view key) {
+        for (const settings_text::TextSection& section : sections) {
+            const settings_text::TextEntry* entry =
+                platform::asciiEqualsIgnoreCase(section.name, "Common") ? findEntry(section, key)
+                                                                        : nullptr;
+            if (entry != nullptr) {
+                return entry->value;
+            }
+        }
+        return std::string();
+    };
+    return {common("Operation"), common("Name"), common("Password")};
+}
+
 int64_t mergeUserList(cSettings& store, const cSettings& received) {
     const StringArray users = received.ListSections();
     int64_t refused = 0;
@@ -177,6 +207,8 @@ int64_t mergeUserListText(cSettings& store, std::string_view text) {
     settings_text::ReadBounds bounds;
     bounds.sections = static_cast<size_t>(MaxUserListSections);
     bounds.entries = 4 * bounds.sections;
+    bounds.bytes = static_cast<size_t>(limits::MaxUserStoreBytes);
+    bounds.sectionEntries = MaxUserEntriesKept;
     settings_text::visitSettingsSections(
         text,
         [&](settings_text::TextSection&& account) {

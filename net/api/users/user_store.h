@@ -39,6 +39,16 @@ bool isStorableUserName(std::string_view name);
 // "yyyy-mm-ddThh:mm:ss" with or without fractions of a second.
 std::optional<Date> parseUpdated(std::string_view text);
 
+// What an account change (the body of UPDATEUSER) says in section "Common",
+// as cSettings reads it ("" for what it does not say), reading no further
+// than such a body goes: a few sections and entries.
+struct AccountChange {
+    std::string operation;
+    std::string name;
+    std::string password;
+};
+AccountChange readAccountChange(std::string_view text);
+
 // Merges the accounts of another node's store: an account is taken when its
 // user is unknown here, or when its "Updated" is at least one second later
 // than ours (an account without one counts as older), and the store has room
@@ -49,10 +59,13 @@ int64_t mergeUserList(cSettings& store, const cSettings& received);
 
 // The same merge over another node's store as it travels, its settings text
 // read one account at a time: a list far beyond the store's bounds costs no
-// more memory than one account. Reading stops (the rest unread) after
-// MaxUserListSections accounts or four entries an account on average, so a
-// text of tiny tags costs no more than a list of that many accounts.
+// more memory than one account, of which the first MaxUserEntriesKept
+// entries are looked at. Reading stops (the rest unread) after
+// MaxUserListSections accounts, four entries an account on average, or the
+// bytes the store keeps, so a text of tiny tags costs no more than a list of
+// that many accounts.
 int64_t mergeUserListText(cSettings& store, std::string_view text);
 inline constexpr int64_t MaxUserListSections = 16 * limits::MaxUserAccounts;
+inline constexpr size_t MaxUserEntriesKept = 16;
 
 }  // namespace qel

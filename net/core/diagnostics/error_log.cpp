@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/date_text.h"
 #include "platform/debug_output.h"
+#include "platform/runtime_error.h"
 #include "platform/scoped_assignment.h"
 #include "platform/user_settings.h"
 
@@ -87,6 +88,12 @@ void logError(int32_t number, std::string_view description, std::string_view sou
     } catch (...) {
         // The reporter itself never fails.
     }
+}
+
+void reportRefusal(platform::Refusal kind, std::string_view description,
+                   std::string_view nodeID) noexcept {
+    logError(platform::rt::OutOfMemory, description, {}, nodeID);
+    platform::logRefusal(kind, description);
 }
 
 void debugPrint(std::string_view line) noexcept {

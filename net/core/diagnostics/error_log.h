@@ -2,6 +2,8 @@
 
 #include "wire_error.h"
 
+#include "platform/refusal_log.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,9 +22,19 @@ std::string errorLine(int32_t number, std::string_view description, std::string_
 void logError(int32_t number, std::string_view description, std::string_view source = {},
               std::string_view nodeID = {}) noexcept;
 
+// A peer's input refused at one of the node's bounds: reported as logError
+// reports an error (runtime error 7, out of memory), and written to the
+// refusal log, which the program keeps a few lines a minute of.
+void reportRefusal(platform::Refusal kind, std::string_view description,
+                   std::string_view nodeID = {}) noexcept;
+
 // Reports what a parse or transform returned.
 inline void logError(const WireError& error) noexcept {
-    logError(error.number, error.description);
+    if (error.refusal) {
+        reportRefusal(*error.refusal, error.description);
+    } else {
+        logError(error.number, error.description);
+    }
 }
 
 // In debug mode, appends one line to the debug window, showing it first when

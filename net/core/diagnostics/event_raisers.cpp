@@ -39,8 +39,8 @@ bool raiseFileReceived(const SessionPtr& session, std::string& reqID, std::strin
     });
 }
 
-bool raiseFileExpected(const SessionPtr& session, std::string reqID, std::string nodeID) {
-    bool Expected = true;
+bool raiseFileExpected(const SessionPtr& session, std::string reqID, std::string nodeID,
+                       bool Expected) {
     deliver(session, [&](cQELEvents& sink) { sink.FileExpected(reqID, nodeID, Expected); });
     return Expected;
 }

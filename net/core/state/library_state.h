@@ -68,10 +68,10 @@ struct OutgoingBounds {
     int64_t holdForwardedAtBytes = int64_t{4} * 1024 * 1024;  // a relay's soft mark
 };
 
-// How far one file search of a node's shares goes: the folder entries it
-// looks at and how long it runs; what it found by then is its answer. Tests
-// shorten them.
-struct SearchBounds {
+// How far one walk of a node's shares goes, for a file search or a folder
+// listing: the folder entries it looks at and how long it runs. A search
+// answers what it found by then; a listing is given up. Tests shorten them.
+struct ShareWalkBounds {
     int64_t maxEntries = 1'000'000;
     int64_t maxMs = 5'000;
 };
@@ -105,7 +105,7 @@ struct LibraryState {
     KeyedCollection<std::shared_ptr<clsPendingPkt>> pendingTable;  // by packet ID
     TrafficCounters counters;
     OutgoingBounds outgoingBounds;
-    SearchBounds searchBounds;
+    ShareWalkBounds shareWalkBounds;
     SessionTable sessions;
     // Handed to each connection made; set by initLibrary, replaced by the node services.
     std::shared_ptr<ConnectionServices> connectionServices;

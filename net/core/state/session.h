@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery_senders.h"
 #include "keyed_collection.h"
 #include "qellib/events.h"
 #include "qellib/types.h"
@@ -88,6 +89,7 @@ struct Session {
         udpAnsweredAt;                 // tick count of the last answer to each
     int64_t udpAnswerSecondStart = 0;  // tick count starting the second being counted
     int32_t udpAnswersThisSecond = 0;
+    DiscoverySenders udpSenders;  // what each sender's records named lately
 
     // File transfer.
     std::vector<std::shared_ptr<clsFileSend>> fileSends;

@@ -181,35 +181,41 @@ std::vector<std::string> takeRecords(Session& own, const std::string& sender,
     return records;
 }
 
-// Records the sender a DISCOVER advertises and answers it, unless it was
+// Records the node a DISCOVER from `sender` advertises and answers it,
+// unless the sender has named its addresses for the minute (false), it was
 // answered a moment ago, lies outside this machine's networks or the answers
 // of this second are spent.
-void takeInRecord(Session& own, const std::string& record, const OwnNetworks& networks) {
+bool takeInRecord(Session& own, const std::string& sender, const std::string& record,
+                  const OwnNetworks& networks) {
     const std::string address = advertisedAddress(record);
     if (address.empty()) {
-        return;
+        return true;
+    }
+    const int64_t now = platform::tickCount();
+    if (!own.udpSenders.admit(sender, address, now)) {
+        return false;
     }
     if (own.discovered.empty()) {
         own.discovered.assign(1, std::string());
     }
-    const int64_t now = platform::tickCount();
     const auto known = std::find(own.discovered.begin() + 1, own.discovered.end(), address);
     if (known != own.discovered.end()) {
         const auto answered = own.udpAnsweredAt.find(address);
         if (answered != own.udpAnsweredAt.end() && now - answered->second < DiscoverReanswerMs) {
-            return;
+            return true;
         }
     } else if (own.discovered.size() > MaxDiscoveredNodes) {
-        return;
+        return true;
     } else {
         own.discovered.push_back(address);
     }
     const std::string ip = address.substr(0, address.rfind(':'));
     if (!networks.contains(ip) || !answerAllowed(own, now)) {
-        return;
+        return true;
     }
     own.udpAnsweredAt[address] = now;
     sendDiscover(ip);
+    return true;
 }
 
 // The search's result: "" and then the addresses heard, the node's own one
@@ -369,11 +375,19 @@ void udpDataArrival(int index, const std::string& datagram) {
         return;
     }
     const OwnNetworks networks;
+    size_t refused = 0;
     for (const std::string& record : records) {
         if (!restore.switchTo(own)) {
             return;  // an answer let events run, and the node has gone
         }
-        takeInRecord(*own, record, networks);
+        refused += takeInRecord(*own, sender, record, networks) ? 0 : 1;
+    }
+    if (refused > 0) {
+        reportRefusal(platform::Refusal::DiscoveryRefused,
+                      std::to_string(refused) + " DISCOVER records from " + sender +
+                          " dropped: one sender names at most " +
+                          std::to_string(DiscoverySenders::AddressesPerSender) +
+                          " addresses a minute");
     }
 }
 

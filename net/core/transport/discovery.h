@@ -19,7 +19,9 @@
 // while a restarted node is still found. Only senders in this machine's own
 // networks (its interfaces' subnets and loopback) are answered, at most
 // DiscoverAnswersPerSecond a second, so no datagram can make the node send
-// to strangers or flood.
+// to strangers or flood. One sender (the IP address its datagrams come from)
+// names at most two addresses a minute (DiscoverySenders): a search
+// connects to the first few heard, and one sender must not take them all.
 //
 // The datagram: "DISCOVER " + own IP + ":" + listen port + " " + "QEL/2.1" +
 // CR LF CR LF.

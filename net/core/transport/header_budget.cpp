@@ -3,8 +3,6 @@
 #include "connection.h"
 #include "error_log.h"
 
-#include "platform/runtime_error.h"
-
 #include <string>
 #include <vector>
 
@@ -24,8 +22,9 @@ void HeaderBudget::note(const std::shared_ptr<clsSocket>& connection, int64_t by
         if (!victim) {
             return;
         }
-        logError(platform::rt::OutOfMemory, "Connection closed: unfinished packet headers hold " +
-                                                std::to_string(heldBytes_) + " bytes");
+        reportRefusal(platform::Refusal::HeaderCut,
+                      "Connection closed: unfinished packet headers hold " +
+                          std::to_string(heldBytes_) + " bytes");
         close(victim);
     }
 }
@@ -61,8 +60,9 @@ void HeaderBudget::closeOverdue(int64_t nowMs) {
     }
     // Closing raises events whose handlers may change the entries.
     for (const std::shared_ptr<clsSocket>& connection : overdue) {
-        debugPrint("Connection " + connection->connectionID +
-                   " closed: a packet header did not end in time");
+        reportRefusal(platform::Refusal::HeaderCut,
+                      "Connection " + connection->connectionID +
+                          " closed: a packet header did not end in time");
         close(connection);
     }
 }

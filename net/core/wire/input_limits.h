@@ -29,9 +29,17 @@ inline constexpr int64_t MaxHeldStreamBytes = MaxHeaderBytes + MaxBodyBytes;
 // The largest file chunk a node sends ("filePacket" at its highest).
 inline constexpr int64_t MaxFileChunkBytes = 64 * 1024 * 1024;
 
+// Accounts, and bytes of settings text, a node's user store takes from other
+// nodes (a few accounts are the norm): beyond them, an account that would
+// be new or grow the store is refused. A store within them is also what a
+// peer accepts as one user list.
+inline constexpr int64_t MaxUserAccounts = 10000;
+inline constexpr int64_t MaxUserStoreBytes = 4 * 1024 * 1024;
+
 // What one method's body may inflate to: small for node descriptions, queries
 // and their answers, so a few small compressed packets cannot pin gigabytes;
-// larger for messages and remote calls, listings, and file chunks.
+// for user lists and account changes what the user store can keep; larger
+// for messages and remote calls, listings, and file chunks.
 inline constexpr int64_t MaxInflatedQueryBytes = 16 * 1024;
 inline constexpr int64_t MaxInflatedMessageBytes = 1024 * 1024;
 inline constexpr int64_t MaxInflatedListingBytes = 16 * 1024 * 1024;
@@ -42,16 +50,16 @@ inline int64_t maxInflatedBody(std::string_view method) {
         int64_t bytes;
     };
     static constexpr std::array<Bound, 20> bounds{{
-        {"INFO", MaxInflatedQueryBytes},         {"WHOIS", MaxInflatedQueryBytes},
-        {"PING", MaxInflatedQueryBytes},         {"PONG", MaxInflatedQueryBytes},
-        {"CONFIRM", MaxInflatedQueryBytes},      {"REQCONFIRM", MaxInflatedQueryBytes},
-        {"GET", MaxInflatedQueryBytes},          {"GETFILEINFO", MaxInflatedQueryBytes},
-        {"FILEINFO", MaxInflatedQueryBytes},     {"GETCONTENTS", MaxInflatedQueryBytes},
-        {"SEARCH", MaxInflatedQueryBytes},       {"FILECONFIRM", MaxInflatedQueryBytes},
-        {"LOGIN", MaxInflatedQueryBytes},        {"LOGINRESULT", MaxInflatedQueryBytes},
-        {"CONTENTS", MaxInflatedListingBytes},   {"SEARCHMATCH", MaxInflatedListingBytes},
-        {"USERLIST", MaxInflatedListingBytes},   {"SYNCUSERS", MaxInflatedListingBytes},
-        {"UPDATEUSER", MaxInflatedListingBytes}, {"FILE", MaxFileChunkBytes},
+        {"INFO", MaxInflatedQueryBytes},       {"WHOIS", MaxInflatedQueryBytes},
+        {"PING", MaxInflatedQueryBytes},       {"PONG", MaxInflatedQueryBytes},
+        {"CONFIRM", MaxInflatedQueryBytes},    {"REQCONFIRM", MaxInflatedQueryBytes},
+        {"GET", MaxInflatedQueryBytes},        {"GETFILEINFO", MaxInflatedQueryBytes},
+        {"FILEINFO", MaxInflatedQueryBytes},   {"GETCONTENTS", MaxInflatedQueryBytes},
+        {"SEARCH", MaxInflatedQueryBytes},     {"FILECONFIRM", MaxInflatedQueryBytes},
+        {"LOGIN", MaxInflatedQueryBytes},      {"LOGINRESULT", MaxInflatedQueryBytes},
+        {"CONTENTS", MaxInflatedListingBytes}, {"SEARCHMATCH", MaxInflatedListingBytes},
+        {"USERLIST", MaxUserStoreBytes},       {"SYNCUSERS", MaxInflatedListingBytes},
+        {"UPDATEUSER", MaxUserStoreBytes},     {"FILE", MaxFileChunkBytes},
     }};
     const auto found = std::find_if(bounds.begin(), bounds.end(),
                                     [method](const Bound& b) { return b.method == method; });
@@ -101,13 +109,6 @@ inline constexpr int64_t MaxSearchAnswerBytes = 4 * 1024 * 1024;
 // answer (a handler never waits for one): a peer can name any number of
 // unknown nodes as sources.
 inline constexpr int64_t MaxDescriptionWaits = 256;
-
-// Accounts, and bytes of settings text, a node's user store takes from other
-// nodes (a few accounts are the norm): beyond them, an account that would
-// be new or grow the store is refused. A store within them also stays well
-// within what a peer accepts as one user list.
-inline constexpr int64_t MaxUserAccounts = 10000;
-inline constexpr int64_t MaxUserStoreBytes = 4 * 1024 * 1024;
 
 // Long work that peers ask for (file hashes, recursive listings, file
 // searches) waiting while one job runs; a request beyond it gets its error

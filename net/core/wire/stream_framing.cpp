@@ -84,7 +84,10 @@ WireStatus PacketFramer::cutHeader(bool& cut) {
     const size_t end = window.find(HeaderEnd, from);
     if (end == std::string_view::npos) {
         if (uncut.size() >= static_cast<size_t>(limits::MaxHeaderBytes)) {
-            return WireStatus::failure(platform::rt::OutOfMemory);
+            return WireError{platform::rt::OutOfMemory,
+                             "Connection closed: a packet header passed " +
+                                 std::to_string(limits::MaxHeaderBytes) + " bytes",
+                             platform::Refusal::HeaderCut};
         }
         scanned_ = uncut.size();
         return {};
@@ -107,7 +110,8 @@ WireStatus PacketFramer::cutHeader(bool& cut) {
         // stream goes on behind it, and nothing of it is kept meanwhile.
         errors_.push_back(WireError{platform::rt::OutOfMemory,
                                     "Packet dropped: a " + header.Method + " body of " +
-                                        std::to_string(bodyLength_) + " bytes is skipped"});
+                                        std::to_string(bodyLength_) + " bytes is skipped",
+                                    platform::Refusal::BodySkipped});
         skipping_ = std::exchange(bodyLength_, 0);
         return {};
     }

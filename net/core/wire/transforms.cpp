@@ -89,8 +89,13 @@ WireStatus BodyCompressor::compress(std::string& body, bool& compressed) {
 }
 
 WireStatus decompressData(std::string& data, int64_t originalLength, int64_t maxLength) {
-    if (data.empty() || originalLength < 0 ||
-        originalLength > std::min(maxLength, limits::MaxDecompressedBytes)) {
+    if (!data.empty() && originalLength > std::min(maxLength, limits::MaxDecompressedBytes)) {
+        return WireError{platform::rt::OutOfMemory,
+                         "Packet dropped: a body inflating to " + std::to_string(originalLength) +
+                             " bytes is skipped",
+                         platform::Refusal::BodySkipped};
+    }
+    if (data.empty() || originalLength < 0) {
         return invalid("Cannot decompress body: Original-Length " + std::to_string(originalLength) +
                        " for " + std::to_string(data.size()) + " bytes");
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/refusal_log.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +15,8 @@ namespace qel {
 struct WireError {
     int32_t number = 0;
     std::string description;
+    // Set when the input was refused at one of the node's bounds.
+    std::optional<platform::Refusal> refusal = std::nullopt;
 };
 
 // The outcome of a wire step that can fail: true when it succeeded.

@@ -1,10 +1,11 @@
 // The connections that the users search opens to the nodes discovery finds:
 // a few a search and a few a minute, whatever the datagrams name, and none
 // kept up.
+#include "core/network/discovery_connections.h"
 #include "app_fixture.h"
 #include "core/network/connections.h"
-#include "core/network/discovery_connections.h"
 #include "qellib/qel.h"
+#include "support/node_process.h"
 #include "support/raw_peer.h"
 #include "support/wait.h"
 
@@ -130,31 +131,76 @@ class DiscoveryFloodTest : public test::AppFixture {
     QUdpSocket udp;
 };
 
+// One sender names two addresses a minute: the flood opens the first two
+// listeners it names, and later searches within the minute open nothing more.
 TEST_F(DiscoveryFloodTest, DatagramsNamingAThousandAddressesOpenOnlyAFew) {
     RawPeer peer;
     ASSERT_TRUE(peer.connect(static_cast<int>(state.Port)));
     searchDuringFlood();
-    const auto perSearch = static_cast<size_t>(DiscoveryConnections::kMaxPerSearch);
-    ASSERT_TRUE(waitUntil([&] { return accepted.size() == perSearch; }));
+    constexpr size_t perSender = 2;
+    ASSERT_TRUE(waitUntil([&] { return accepted.size() == perSender; }));
 
     const int64_t sentAt = platform::tickCount();
     peer.send(peer.packet("PING", state.NodeGUID, {{"ReqID", "P1"}}));
     ASSERT_TRUE(waitUntil([&] { return peer.answer("PONG", "P1") != nullptr; }, 10000));
     EXPECT_LT(peer.answer("PONG", "P1")->arrivedAt - sentAt, 1000);
 
-    // Two more searches within the minute: the second opens the next few,
-    // the third none.
     searchDuringFlood();
-    const auto perMinute = static_cast<size_t>(DiscoveryConnections::kMaxPerMinute);
-    ASSERT_TRUE(waitUntil([&] { return accepted.size() == perMinute; }));
     searchDuringFlood();
     // Connections to the listeners would be accepted by now: the program
     // answers a ping only after what it did before.
     peer.send(peer.packet("PING", state.NodeGUID, {{"ReqID", "P2"}}));
     ASSERT_TRUE(waitUntil([&] { return peer.answer("PONG", "P2") != nullptr; }, 10000));
     test::letEventsRun(200);
-    EXPECT_EQ(accepted.size(), perMinute);
-    EXPECT_LE(state.connections.count(), perMinute + 1);  // and the peer's
+    EXPECT_EQ(accepted.size(), perSender);
+    EXPECT_LE(state.connections.count(), perSender + 1);  // and the peer's
+}
+
+// A real node on 127.0.0.2 searches the program's address every 50 ms, while
+// a stranger on 127.0.0.3 sends datagrams of 24 records naming new ports of
+// its own more often still, so that its records are always heard first: a
+// search of the program still connects to the real node.
+class StrangerDiscoveryTest : public test::AppFixture {
+  protected:
+    StrangerDiscoveryTest() {
+        std::filesystem::create_directory(file("share"));
+        startSharingNode(4000);
+        const QString port = QString::number(state.Port);
+        const QString udpPort = QString::number(state.Port + 1);
+        node = std::make_unique<test::NodeProcess>(
+            QStringList{"--bind", "127.0.0.2", "--port", port, "--udp", udpPort});
+        EXPECT_TRUE(node->started());
+        EXPECT_FALSE(node->readyID().empty());
+        EXPECT_TRUE(stranger.bind(QHostAddress("127.0.0.3"), 0));
+    }
+    ~StrangerDiscoveryTest() override { state.qelSession->shutDown(); }
+
+    void flood() {
+        std::string records;
+        for (int i = 0; i < 24; ++i) {
+            records += "DISCOVER 127.0.0.3:" + std::to_string(1024 + nextPort++ % 60000) +
+                       " QEL/2.1\r\n\r\n";
+        }
+        stranger.writeDatagram(records.data(), static_cast<qint64>(records.size()),
+                               QHostAddress::LocalHost, static_cast<quint16>(state.Port + 1));
+    }
+
+    std::unique_ptr<test::NodeProcess> node;
+    QUdpSocket stranger;
+    int nextPort = 0;
+};
+
+TEST_F(StrangerDiscoveryTest, AStrangersFloodLeavesTheRealNodeFound) {
+    QTimer strangerTimer;
+    QObject::connect(&strangerTimer, &QTimer::timeout, [&] { flood(); });
+    QTimer nodeTimer;
+    QObject::connect(&nodeTimer, &QTimer::timeout, [&] { node->command("discover 40 127.0.0.1"); });
+    flood();
+    strangerTimer.start(10);
+    nodeTimer.start(50);
+    connectLocal(state);
+    // The real node is connected to within the search's answers.
+    EXPECT_TRUE(node->lineStartingWith("connectionEstab \"127.0.0.1\"", 8000).has_value());
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 namespace qel::test {
 namespace {
 
@@ -22,13 +25,16 @@ class DiscoveryTest : public NodesTest {
         return "DISCOVER " + address + " QEL/2.1\r\n\r\n";
     }
 
-    // Sends raw datagrams to the node's UDP port from a socket of the test's own.
-    void sendRaw(const std::string& bytes) {
-        if (raw.state() != QAbstractSocket::BoundState) {
-            ASSERT_TRUE(raw.bind(QHostAddress::LocalHost, 0));
+    // Sends raw datagrams to the node's UDP port from a socket of the test's
+    // own, bound to the sender's loopback address `from`.
+    void sendRaw(const std::string& bytes, const std::string& from = "127.0.0.1") {
+        std::unique_ptr<QUdpSocket>& sender = senders[from];
+        if (!sender) {
+            sender = std::make_unique<QUdpSocket>();
+            ASSERT_TRUE(sender->bind(QHostAddress(QString::fromStdString(from)), 0));
         }
-        raw.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()), QHostAddress::LocalHost,
-                          static_cast<quint16>(udpPort));
+        sender->writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
+                              QHostAddress::LocalHost, static_cast<quint16>(udpPort));
     }
 
     // Lets events run until `done()`, in real time (a test clock may stand
@@ -42,7 +48,7 @@ class DiscoveryTest : public NodesTest {
     TestNode& a = addNode("A");
     std::shared_ptr<cQELDiscover> discover = a->newDiscoverInstance();
     int udpPort = freePort(SOCK_DGRAM);
-    QUdpSocket raw;
+    std::map<std::string, std::unique_ptr<QUdpSocket>> senders;
 };
 
 TEST_F(DiscoveryTest, ARangeItCannotScanIsReportedWithItsResultShape) {
@@ -127,8 +133,8 @@ TEST_F(DiscoveryTest, RecordsAreTakenFromEachDatagramAndJunkIsDropped) {
     const platform::ScopedUdpSendHook hook([&answers](const UdpSend& s) { answers.push_back(s); },
                                            true);
     sendRaw(datagramOf("127.0.0.1:1111") + datagramOf("127.0.0.2:2222"));
-    sendRaw("DISCOVER 127.0.0.3:33");
-    sendRaw("33 QEL/2.1\r\n\r\n");
+    sendRaw("DISCOVER 127.0.0.3:33", "127.0.0.3");
+    sendRaw("33 QEL/2.1\r\n\r\n", "127.0.0.3");
     const std::string junk[] = {
         "discover 127.0.0.1:4001 QEL/2.1\r\n\r\n",  // the keyword is upper case
         "DISCOVER 127.0.0.1:4002 QEL/2.0\r\n\r\n",
@@ -145,7 +151,7 @@ TEST_F(DiscoveryTest, RecordsAreTakenFromEachDatagramAndJunkIsDropped) {
     for (const std::string& bytes : junk) {
         sendRaw(bytes);
     }
-    sendRaw(datagramOf("127.0.0.4:5555"));
+    sendRaw(datagramOf("127.0.0.4:5555"), "127.0.0.4");
     ASSERT_TRUE(waitReally([&] { return discovered().size() == 5; }));
     EXPECT_EQ(discovered(), (std::vector<std::string>{"", "127.0.0.1:1111", "127.0.0.2:2222",
                                                       "127.0.0.3:3333", "127.0.0.4:5555"}));
@@ -158,7 +164,7 @@ TEST_F(DiscoveryTest, RecordsAreTakenFromEachDatagramAndJunkIsDropped) {
     // A sender heard a moment ago is not answered again, a restarted one
     // that searches again a while later is.
     sendRaw(datagramOf("127.0.0.1:1111"));
-    sendRaw(datagramOf("127.0.0.9:9999"));
+    sendRaw(datagramOf("127.0.0.9:9999"), "127.0.0.9");
     ASSERT_TRUE(waitReally([&] { return answers.size() == 5; }));
     EXPECT_EQ(answers.back().host, "127.0.0.9");
     clock.advance(6000);
@@ -176,25 +182,55 @@ TEST_F(DiscoveryTest, OnlyOwnNetworksAreAnsweredAndAtMost64ASecond) {
     std::vector<UdpSend> answers;
     const platform::ScopedUdpSendHook hook([&answers](const UdpSend& s) { answers.push_back(s); },
                                            true);
-    sendRaw(datagramOf("10.9.9.9:80") + datagramOf("192.168.6.1:80") +
-            datagramOf("192.168.5.77:80"));
+    sendRaw(datagramOf("10.9.9.9:80") + datagramOf("192.168.6.1:80"));
+    sendRaw(datagramOf("192.168.5.77:80"), "127.0.0.2");
     ASSERT_TRUE(waitReally([&] { return discovered().size() == 4; }));
     ASSERT_EQ(answers.size(), 1U);
     EXPECT_EQ(answers.front().host, "192.168.5.77");
 
-    // One datagram listing a thousand senders is answered 64 times this second.
-    std::string many;
-    for (int i = 0; i < 1000; ++i) {
-        many += datagramOf("127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) +
-                           ":80");
+    // Forty senders naming two nodes each are answered 64 times this second.
+    for (int i = 1; i <= 40; ++i) {
+        const std::string sender = "127.1.0." + std::to_string(i);
+        sendRaw(datagramOf(sender + ":80") + datagramOf(sender + ":81"), sender);
     }
-    sendRaw(many);
-    ASSERT_TRUE(waitReally([&] { return discovered().size() == 1004; }));
+    ASSERT_TRUE(waitReally([&] { return discovered().size() == 84; }));
     EXPECT_EQ(answers.size(), 64U);
     clock.advance(1000);
-    sendRaw(datagramOf("127.0.0.1:1111"));
+    sendRaw(datagramOf("127.0.0.5:1111"), "127.0.0.5");
     ASSERT_TRUE(waitReally([&] { return answers.size() == 65; }));
-    EXPECT_EQ(answers.back().host, "127.0.0.1");
+    EXPECT_EQ(answers.back().host, "127.0.0.5");
+}
+
+// One sender naming ever new addresses is taken at its first two a minute;
+// the nodes other senders name are taken meanwhile, and the refusal is told.
+TEST_F(DiscoveryTest, OneSenderNamesAtMostTwoAddressesAMinute) {
+    platform::ScopedTestClock clock;
+    ASSERT_TRUE(discover->makeDiscoverable(udpPort));
+    const platform::ScopedUdpSendHook hook([](const UdpSend&) {}, true);
+    const auto flood = [&](int first) {
+        std::string records;
+        for (int port = first; port < first + 24; ++port) {
+            records += datagramOf("127.0.0.3:" + std::to_string(port));
+        }
+        sendRaw(records, "127.0.0.3");
+    };
+    flood(1000);
+    sendRaw(datagramOf("127.0.0.2:20210"), "127.0.0.2");
+    flood(2000);
+    // Each flood's refusal is told once it is handled.
+    ASSERT_TRUE(waitReally([&] { return a.events->errors.size() == 2; }));
+    EXPECT_EQ(discovered(), (std::vector<std::string>{"", "127.0.0.3:1000", "127.0.0.3:1001",
+                                                      "127.0.0.2:20210"}));
+    EXPECT_EQ(a.events->errors.front(),
+              "Error 7: 22 DISCOVER records from 127.0.0.3 dropped: one sender names at most 2 "
+              "addresses a minute");
+    EXPECT_EQ(a.events->errors.back().substr(0, 11), "Error 7: 24");
+
+    // A minute later it names two new ones.
+    clock.advance(60000);
+    flood(3000);
+    ASSERT_TRUE(waitReally([&] { return discovered().size() == 6; }));
+    EXPECT_EQ(discovered().back(), "127.0.0.3:3001");
 }
 
 TEST_F(DiscoveryTest, ANodeFindsItselfOnlyWhenItSeesItself) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,6 +184,42 @@ TEST_F(HostilePeerTest, RecursiveListingsAreMadeOneAtATimeAndTheRestRefused) {
     EXPECT_TRUE(errorLogged("A recursive listing refused"));
 }
 
+// A share of 10 folders of 12 000 files with names of 160 characters: its
+// recursive listing would come to some 23 MB, beyond the 16 MiB an asker
+// takes. The node gives it up at that bound without building the rest,
+// growing by under 32 MiB, answers nothing for it (and tells why), and goes
+// on to the next listing.
+TEST_F(HostilePeerTest, ARecursiveListingBeyondWhatAnAskerTakesIsGivenUpAtItsBound) {
+    constexpr int kFolders = 10;
+    constexpr int kFilesPerFolder = 12000;
+    for (int f = 0; f < kFolders; ++f) {
+        const std::string sub = share() + "/folder " + std::to_string(f);
+        std::filesystem::create_directory(sub);
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+            std::string name = "file " + std::to_string(i) + " ";
+            name.resize(160, 'n');
+            const int fd = ::open((sub + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    std::filesystem::create_directory(share() + "/small");
+    tornel::test::writeFile(share() + "/small/one.txt", "1");
+    const std::string request = settingsBody("Common", {{"SearchSubDirs", "True"}});
+
+    ::malloc_trim(0);
+    const tornel::test::MemoryPeak memory;
+    peer.send(peer.packet("GETCONTENTS", kNodeID, {{"ReqID", "WHOLE"}}, request, "\\") +
+              peer.packet("GETCONTENTS", kNodeID, {{"ReqID", "SMALL"}}, request, "\\small\\"));
+    // Listings are made one after another: the small one comes once the
+    // whole one is over.
+    ASSERT_TRUE(tornel::test::waitUntil([&] { return peer.answer("CONTENTS", "SMALL"); }, 60000));
+    EXPECT_EQ(settingsValue(peer.answer("CONTENTS", "SMALL")->body, "1"), "one.txt");
+    EXPECT_EQ(peer.answer("CONTENTS", "WHOLE"), nullptr);
+    EXPECT_LT(memory.growthMiB(), 32);
+    EXPECT_TRUE(errorLogged("The listing of \\ for RAW-PEER is not answered"));
+}
+
 TEST_F(HostilePeerTest, FileHashesAreMadeOneAtATimeAndTheRestRefused) {
     constexpr int64_t kSize = 32 * 1024 * 1024;
     {
@@ -230,8 +267,10 @@ TEST_F(HostilePeerTest, FileHashesAreMadeOneAtATimeAndTheRestRefused) {
     EXPECT_TRUE(errorLogged("A file hash refused"));
 }
 
+// A user list of twice the accounts the store keeps, within what such a
+// body may be.
 TEST_F(HostilePeerTest, AHugeUserListIsRefusedPastTheBoundAndRemovalsStayQuick) {
-    constexpr int kAccounts = 100000;
+    constexpr int kAccounts = 2 * limits::MaxUserAccounts;
     std::string list = "<Settings>";
     for (int i = 0; i < kAccounts; ++i) {
         const std::string user = "u" + std::to_string(i);
@@ -239,11 +278,12 @@ TEST_F(HostilePeerTest, AHugeUserListIsRefusedPastTheBoundAndRemovalsStayQuick) 
                 "</Authority>\r\n    <Updated>2024-05-01 10:00:00</Updated>\r\n  </" + user + ">";
     }
     list += "\r\n</Settings>";
+    ASSERT_LT(static_cast<int64_t>(list.size()), limits::maxInflatedBody("USERLIST"));
     const tornel::test::MemoryPeak memory;
     peer.send(peer.packet("USERLIST", kNodeID, {}, list));
     ASSERT_TRUE(tornel::test::waitUntil([&] { return errorLogged("user store is full"); }, 30000));
     // Read one account at a time: the list passes through the framer and
-    // its reading, never held as a hundred thousand accounts.
+    // its reading, never held as twenty thousand accounts.
     EXPECT_LT(memory.growthMiB(), 96);
     EXPECT_TRUE(errorLogged(std::to_string(kAccounts + 1 - limits::MaxUserAccounts) +
                             " accounts from RAW-PEER refused"));
@@ -265,15 +305,17 @@ TEST_F(HostilePeerTest, AHugeUserListIsRefusedPastTheBoundAndRemovalsStayQuick) 
     EXPECT_NE(store.find("<u20>"), std::string::npos);
 }
 
-// Settings texts of 16 MiB of tiny tags, a few KiB compressed, in the packets
-// whose bodies are settings texts a user account travels in: reading stops at
-// the bounds of what it builds, the node grows by little and answers a PING.
+// Settings texts of tiny tags, a few KiB compressed, in the packets whose
+// bodies are settings texts a user account travels in: as large as such a
+// body may inflate to (what the user store keeps), reading stops at the
+// bounds of what it builds; larger (as large as a listing may be), the body
+// is never inflated. Either costs the node under 32 MiB and a second of CPU,
+// and it answers a PING.
 TEST_F(HostilePeerTest, SettingsTextBombsStopAtTheReadersBounds) {
-    constexpr size_t kBombBytes = 16 * 1024 * 1024;
-    const auto bomb = [&](const std::string& open, const std::string& piece,
+    const auto bomb = [&](size_t bytes, const std::string& open, const std::string& piece,
                           const std::string& close) {
         std::string text = "<Settings>" + open;
-        while (text.size() + piece.size() + close.size() + 11 <= kBombBytes) {
+        while (text.size() + piece.size() + close.size() + 11 <= bytes) {
             text += piece;
         }
         return text + close + "</Settings>";
@@ -282,18 +324,23 @@ TEST_F(HostilePeerTest, SettingsTextBombsStopAtTheReadersBounds) {
         std::string method;
         std::string text;
     };
-    const Row rows[] = {
-        {"UPDATEUSER", bomb("<Common>", "<a></a>", "</Common>")},
-        {"UPDATEUSER", bomb("", "<s></s>", "")},
-        {"USERLIST", bomb("", "<u></u>", "")},
-        {"USERLIST", bomb("<u>", "<a></a>", "</u>")},
-    };
+    std::vector<Row> rows;
+    for (const int64_t bytes : {limits::MaxUserStoreBytes, limits::MaxInflatedListingBytes}) {
+        const auto size = static_cast<size_t>(bytes);
+        rows.push_back({"UPDATEUSER", bomb(size, "<Common>", "<a></a>", "</Common>")});
+        rows.push_back({"UPDATEUSER", bomb(size, "", "<s></s>", "")});
+        rows.push_back({"USERLIST", bomb(size, "", "<u></u>", "")});
+        rows.push_back({"USERLIST", bomb(size, "<u>", "<a></a>", "</u>")});
+    }
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.method + " " + row.text.substr(0, 24));
+        SCOPED_TRACE(row.method + " of " + std::to_string(row.text.size()) + " bytes " +
+                     row.text.substr(0, 24));
         std::string body = row.text;
         ASSERT_TRUE(compressData(body, 9));
         ASSERT_LT(body.size(), 64U * 1024);
+        ::malloc_trim(0);  // what earlier rows freed does not hide this one's growth
         const tornel::test::MemoryPeak memory;
+        const double cpuBefore = tornel::test::processCpuSeconds();
         const std::string reqID = "AFTER-" + std::to_string(peer.received.size());
         peer.send(
             peer.packet(row.method, kNodeID,
@@ -302,7 +349,8 @@ TEST_F(HostilePeerTest, SettingsTextBombsStopAtTheReadersBounds) {
             peer.packet("PING", kNodeID, {{"ReqID", reqID}}));
         ASSERT_TRUE(
             tornel::test::waitUntil([&] { return peer.answer("PONG", reqID) != nullptr; }, 30000));
-        EXPECT_LT(memory.growthMiB(), 96);
+        EXPECT_LT(memory.growthMiB(), 32);
+        EXPECT_LT(tornel::test::processCpuSeconds() - cpuBefore, 1.0);
     }
 }
 
@@ -358,6 +406,76 @@ TEST(UnexpectedFiles, AFileTheApplicationDoesNotExpectIsNeverInflated) {
         EXPECT_EQ(events->received, expected ? std::vector<std::string>{"WANTED 1048576"}
                                              : std::vector<std::string>{});
     }
+    node->shutDown();
+}
+
+// The events of a node that leaves FileExpected to the library.
+class ReceivingEvents : public RecordedEvents {
+  public:
+    void FileReceived(std::string& reqID, std::string& strData, std::shared_ptr<cXRange>&,
+                      enmFileStatus&, Variant&) override {
+        received.push_back(reqID + " " + std::to_string(strData.size()));
+    }
+
+    std::vector<std::string> received;
+};
+
+// Without a handler of its own the node expects only the FILEs of a transfer
+// it took part in: four FILEs of transfers nobody asked for, each inflating
+// to 16 MiB, are dropped uninflated (and told), while the file it asks the
+// peer for arrives, and so does the peer's cancel of a file it serves it.
+TEST(UnexpectedFiles, WithoutAHandlerOnlyTheFilesOfItsTransfersAreInflated) {
+    ScopedLibraryState state;
+    const tornel::test::TempFolder share;
+    tornel::test::writeFile(share.file("served.bin"), std::string(1000, 's'));
+    const auto events = std::make_shared<ReceivingEvents>();
+    TestNode node{"Receiver", "RECEIVER", tornel::test::freePort(), events,
+                  std::make_unique<cQEL>(events)};
+    node->Initialise("Receiver", node.port, role_Peer, "TORNEL_NODE", share.path(),
+                     advancedSettings({{"nodeID", node.id}}));
+    node->Listen();
+    RawPeer peer;
+    ASSERT_TRUE(peer.connect(node.port));
+    const auto file = [&](const std::string& reqID, size_t bytes) {
+        std::string body(bytes, 'f');
+        EXPECT_TRUE(compressData(body, 9));
+        return peer.packet(
+            "FILE", node.id,
+            {{"ReqID", reqID},
+             {"Content-Range", "0-" + std::to_string(bytes - 1) + "/" + std::to_string(bytes)},
+             {"FileStatus", "1"},
+             {"Flags", "Z"},
+             {"Original-Length", std::to_string(bytes)}},
+            body);
+    };
+    std::string unasked;
+    for (int i = 0; i < 4; ++i) {
+        unasked += file("NEVER-ASKED-" + std::to_string(i), 16 * 1024 * 1024);
+    }
+    ::malloc_trim(0);
+    const tornel::test::MemoryPeak memory;
+    const int64_t inflated = library().counters.compressionCount;
+    peer.send(unasked + peer.packet("PING", node.id, {{"ReqID", "AFTER-UNASKED"}}));
+    ASSERT_TRUE(tornel::test::waitUntil([&] { return peer.answer("PONG", "AFTER-UNASKED"); }));
+    EXPECT_EQ(library().counters.compressionCount, inflated);
+    EXPECT_LT(memory.growthMiB(), 16);
+    EXPECT_TRUE(events->received.empty());
+    ASSERT_FALSE(events->errors.empty());
+    EXPECT_EQ(events->errors.front(),
+              "Error 7: A FILE of NEVER-ASKED-0 from RAW-PEER dropped: no transfer of that "
+              "request is expected");
+
+    const std::string reqID = node->requestFile("\\wanted.bin", peer.nodeID);
+    ASSERT_TRUE(tornel::test::waitUntil([&] { return peer.count("GET") == 1; }));
+    peer.send(file(reqID, 1024 * 1024));
+    ASSERT_TRUE(tornel::test::waitUntil([&] { return !events->received.empty(); }));
+    EXPECT_EQ(events->received, std::vector<std::string>{reqID + " 1048576"});
+
+    peer.send(peer.packet("GET", node.id, {{"ReqID", "SERVED"}}, {}, "\\served.bin"));
+    ASSERT_TRUE(tornel::test::waitUntil([&] { return peer.count("FILE") > 0; }));
+    peer.send(peer.packet("FILE", node.id, {{"ReqID", "SERVED"}, {"FileStatus", "3"}}));
+    ASSERT_TRUE(tornel::test::waitUntil([&] { return events->received.size() == 2; }));
+    EXPECT_EQ(events->received.back(), "SERVED 0");
     node->shutDown();
 }
 

@@ -155,7 +155,9 @@ TEST(QelNodeProgram, DownloadsAndPushesFilesAndShowsUploadsAndStatistics) {
     EXPECT_TRUE(upload->ends_with(" 2 599999 600000 \"\"")) << *upload;
     EXPECT_EQ(a.lineStartingWith("uploads done"), "uploads done 2");
 
-    // A pushes a file of its own to B.
+    // A pushes a file of its own to B, which takes it.
+    b.command("take PUSHED");
+    EXPECT_EQ(b.lineStartingWith("take "), "take \"PUSHED\"");
     tornel::test::writeFile(folder.file("mine.txt"), "pushed bytes");
     a.command("push " + idB + " " + folder.file("mine.txt") + " PUSHED");
     EXPECT_EQ(a.lineStartingWith("push "), "push \"PUSHED\"");

@@ -339,7 +339,7 @@ TEST_F(NodeSearchTest, AFileSearchOfTheRootEndsAtItsBoundsAndPingsAreAnsweredMea
     b->shareFolder(root);
     link(a, b);
     link(c, b);
-    library().searchBounds = {200'000, 1'500};
+    library().shareWalkBounds = {200'000, 1'500};
     SearchAnswers found;
     int pongsDuringTheWalk = 0;
     DispatchTable& methods = library().methodHandlers;

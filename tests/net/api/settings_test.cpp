@@ -222,6 +222,16 @@ TEST(SettingsText, ReadingStopsAtTheBoundsOfWhatItBuilds) {
     EXPECT_FALSE(st::visitSettingsSections(
         repeat("<s></s>", 10), [&](st::TextSection&&) { ++visited; }, few));
     EXPECT_EQ(visited, 5U);
+
+    // A section keeps its first entries; those beyond are read past uncounted.
+    st::ReadBounds firstTwo;
+    firstTwo.sectionEntries = 2;
+    firstTwo.entries = 3;
+    const st::ReadResult kept = st::readSettingsText(
+        "<s>" + repeat("<a>1</a>", st::MaxEntries) + "</s><t><b>2</b></t>", firstTwo);
+    EXPECT_TRUE(kept.complete);
+    EXPECT_EQ(kept.sections,
+              (std::vector<st::TextSection>{{"s", {{"a", "1"}, {"a", "1"}}}, {"t", {{"b", "2"}}}}));
 }
 
 TEST(SettingsText, RepeatedSectionsStayTwoAndLookupsUseTheFirst) {
@@ -326,6 +336,18 @@ TEST(SettingsArrays, ArrayTextIsTheStoresTextWrittenAndReadDirectly) {
     EXPECT_EQ(qel::settings_text::readArrayText(qel::settings_text::arrayText("Contents", large),
                                                 "Contents"),
               large);
+
+    // The length of an array's text is known before it is written.
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{10}, size_t{11}, size_t{101}}) {
+        const StringArray values(large.begin(), large.begin() + static_cast<ptrdiff_t>(count));
+        size_t valueBytes = 0;
+        for (const std::string& value : values) {
+            valueBytes += value.size();
+        }
+        EXPECT_EQ(qel::settings_text::arrayTextLength("Contents", count, valueBytes),
+                  qel::settings_text::arrayText("Contents", values).size())
+            << count;
+    }
 
     // Texts the direct reader leaves to the store, and what the store reads.
     const std::string canonical =

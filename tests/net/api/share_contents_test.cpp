@@ -1,4 +1,7 @@
 #include "share_contents.h"
+#include "bounded_listing.h"
+#include "library_state.h"
+#include "settings_text.h"
 #include "share_tree.h"
 #include "wire_entries.h"
 
@@ -78,8 +81,35 @@ TEST(ShareListing, NamesThatCannotTravelAreLeftOutWithEverythingBelowThem) {
 TEST(ShareListing, ALinkLoopIsListedButNotEntered) {
     const qel::test::ShareTree tree;
     tree.link("..", "share/sub/deeper/up");
-    const StringArray listing = listFolder(tree.path("share/sub"), true);
+    const std::optional<StringArray> listing = listFolder(tree.path("share/sub"), true);
     EXPECT_EQ(listing, (StringArray{"", "deeper\\", "deeper\\up\\", "deeper\\x", "inner.txt"}));
+}
+
+TEST(ShareListing, AListingIsGivenUpPastItsBounds) {
+    const qel::ScopedLibraryState state;
+    const qel::test::ShareTree tree;
+    const std::optional<StringArray> whole = listFolder(tree.share(), true);
+    ASSERT_TRUE(whole);
+
+    // Entries looked at: a listing that does not end within them has none.
+    qel::library().shareWalkBounds.maxEntries = 3;
+    EXPECT_EQ(listFolder(tree.share(), true), std::nullopt);
+    qel::library().shareWalkBounds.maxEntries = 100;
+    EXPECT_EQ(listFolder(tree.share(), true), whole);
+    // Time: one whose deadline has passed.
+    qel::library().shareWalkBounds = {1'000'000, -1};
+    EXPECT_EQ(listFolder(tree.share(), false), std::nullopt);
+}
+
+TEST(ShareListing, AListingTakesEntriesWhileItsTextStaysWithinItsBound) {
+    namespace st = qel::settings_text;
+    qel::BoundedListing listing(st::arrayTextLength(qel::ContentsArrayKey, 3, 4));
+    EXPECT_TRUE(listing.add("f1", false));
+    EXPECT_TRUE(listing.add("d\\", true));
+    EXPECT_FALSE(listing.add("f", false));  // one byte beyond
+    listing.endWalk();
+    EXPECT_FALSE(listing.add("", false));  // four values are longer, even empty
+    EXPECT_EQ(std::move(listing).take(), (StringArray{"", "d\\", "f1"}));
 }
 
 class SeveralShares : public ::testing::Test {

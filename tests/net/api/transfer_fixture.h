@@ -40,8 +40,11 @@ struct RequestSeen {
     std::string range;  // "start-end" of the parsed range, "" for none
 };
 
+// An application that takes every FILE, pushes and notices alike, so that
+// the tests see all the engine hands on.
 class TransferEvents : public RecordedEvents {
   public:
+    void FileExpected(std::string&, std::string&, bool& Expected) override { Expected = true; }
     void FileReceived(std::string& reqID, std::string& strData, std::shared_ptr<cXRange>& Range,
                       enmFileStatus& fileStatus, Variant& Metadata) override {
         std::string range;

@@ -276,7 +276,9 @@ TEST_F(FramingTest, AHeaderLongerThanTheLimitBreaksTheStream) {
     }
     EXPECT_EQ(cut, PacketFramer::Cut::Broken);
     EXPECT_LT(fed, limits::MaxHeaderBytes + static_cast<int64_t>(chunk.size()));
-    EXPECT_EQ(reportedLines(framer), std::vector<std::string>{"Error 7: Out of memory"});
+    EXPECT_EQ(reportedLines(framer),
+              std::vector<std::string>{"Error 7: Connection closed: a packet header passed " +
+                                       std::to_string(limits::MaxHeaderBytes) + " bytes"});
 }
 
 TEST_F(FramingTest, AMalformedHeaderIsDroppedWithTheTextBehindIt) {

@@ -69,19 +69,24 @@ TEST_F(TransformsTest, BadLengthsAndCorruptBodiesAreRefused) {
     ASSERT_TRUE(compressData(compressed, 9));
     const auto size = static_cast<int64_t>(original.size());
 
-    const int64_t lengths[] = {
-        size - 1,                                        // too small
-        size + 1,                                        // too large
-        -1,                                              // negative
-        limits::MaxDecompressedBytes + 1,                // beyond the limit
-        int64_t{1} << 40,                                // a bomb
-        static_cast<int64_t>(compressed.size()) * 2000,  // more than those bytes could hold
+    const std::string cannot = "Error 5: Cannot";
+    const std::string skipped = "Error 7: Packet dropped: a body inflating to ";
+    const struct {
+        int64_t length;
+        std::string line;
+    } rows[] = {
+        {size - 1, cannot},                                        // too small
+        {size + 1, cannot},                                        // too large
+        {-1, cannot},                                              // negative
+        {limits::MaxDecompressedBytes + 1, skipped},               // beyond the limit
+        {int64_t{1} << 40, skipped},                               // a bomb
+        {static_cast<int64_t>(compressed.size()) * 2000, cannot},  // more than those bytes hold
     };
-    for (const int64_t length : lengths) {
+    for (const auto& row : rows) {
         std::string body = compressed;
-        EXPECT_TRUE(reportedLine(decompressData(body, length)).starts_with("Error 5: Cannot"))
-            << length;
-        EXPECT_EQ(body, compressed) << length;
+        EXPECT_TRUE(reportedLine(decompressData(body, row.length)).starts_with(row.line))
+            << row.length;
+        EXPECT_EQ(body, compressed) << row.length;
     }
     EXPECT_TRUE(errorsOfNode().empty());  // returned, never reported
 

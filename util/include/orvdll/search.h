@@ -42,15 +42,6 @@ class cSearch {
     // the point where they are met. Results and failures as FindFolders.
     std::vector<std::string> FindFiles(std::string& Path, const std::string& Pattern, bool SubDirs);
 
-    // What FindFolders(Path, SubDirs) and FindFiles(Path, "*.*", SubDirs)
-    // give, from one walk of the tree instead of two (a failure: both
-    // without elements).
-    struct FolderWalk {
-        std::vector<std::string> folders;
-        std::vector<std::string> files;
-    };
-    FolderWalk FindFoldersAndFiles(std::string& Path, bool SubDirs);
-
     // How far one walk goes: the entries it looks at, and the platform tick
     // count (platform::tickCount) it stops at.
     struct WalkBounds {
@@ -75,6 +66,18 @@ class cSearch {
     WalkOutcome WalkFiles(std::string& Path, const FileSink& onFile, const WalkBounds& bounds);
     // Without bounds.
     WalkOutcome WalkFiles(std::string& Path, const FileSink& onFile);
+
+    // Gets each entry's full path and whether it is a folder; false stops
+    // the walk.
+    using EntrySink = std::function<bool(const std::string& path, bool folder)>;
+    // Hands every folder FindFolders(Path, SubDirs) and every file
+    // FindFiles(Path, "*.*", SubDirs) would list to `onEntry` as the walk
+    // meets it, in one walk of the tree, without keeping a list, within
+    // `bounds`: the folders in the order FindFolders gives them, the files
+    // in the order FindFiles gives them. `Path` gets its "/" as with
+    // FindFolders. The recursive form lets pending events run as it goes.
+    WalkOutcome WalkFoldersAndFiles(std::string& Path, bool SubDirs, const EntrySink& onEntry,
+                                    const WalkBounds& bounds);
 
   private:
     std::string lastFindErr_;

@@ -26,9 +26,12 @@ class cQELEvents {
                               std::shared_ptr<cXRange>& /*Range*/, enmFileStatus& /*fileStatus*/,
                               Variant& /*Metadata*/) {}
     // A FILE of `reqID` came from `nodeID`: asked before its body is decoded
-    // and FileReceived raised. `Expected` comes in True; a handler that
-    // knows no transfer of that ID from that node sets it False, and the FILE
-    // is dropped without its body being inflated.
+    // and FileReceived raised. `Expected` comes in True only for a transfer
+    // the node took part in: a file it asked that node for (requestFile) and
+    // not yet ended, a push from it whose first FILE a handler expected, or a
+    // file it serves that node (its cancel). A handler sets it to what it
+    // knows (True takes a push); a FILE left unexpected is dropped without
+    // its body being inflated.
     virtual void FileExpected(std::string& /*reqID*/, std::string& /*nodeID*/, bool& /*Expected*/) {
     }
     virtual void FileRequest(std::string& /*Resource*/, std::string& /*fullPath*/,
