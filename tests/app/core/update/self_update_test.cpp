@@ -157,6 +157,7 @@ TEST(SelfUpdateTest, AnUpdateWhoseImageStopsComingGivesUpAndIgnoresItLater) {
         ProgramCore core(5);
         core.bringUp({peer.address()});
         ASSERT_TRUE(core.knows(peer));
+        const int64_t askedAt = test::realMs();
         checkForUpdate(core.state);
         const std::string image = core.file("Update.dat");
         const auto held = static_cast<int64_t>(c.stopAfter.value_or(0));
@@ -165,9 +166,12 @@ TEST(SelfUpdateTest, AnUpdateWhoseImageStopsComingGivesUpAndIgnoresItLater) {
         EXPECT_TRUE(core.update().updating());
 
         ASSERT_TRUE(waitUntil([&] { return !core.update().updating(); }));
-        // The wait restarted with the block, which left after the peer sent it
-        // (the timer may round down by a millisecond).
-        EXPECT_GE(test::realMs() - peer.procedures->imageSentAt, 3 * 300 - 1);
+        // The wait began with the request, or restarted with the block, which
+        // arrived after the peer sent it; the peer only notes the time once it
+        // has answered, after the wait began (the timer may round down by a
+        // millisecond).
+        const int64_t waitBegan = c.stopAfter ? peer.procedures->imageSentAt : askedAt;
+        EXPECT_GE(test::realMs() - waitBegan, 3 * 300 - 1);
         EXPECT_FALSE(exists(image));
         EXPECT_EQ(core.tray->calls.back(), "setToolTip Tornel");
         EXPECT_EQ(core.logText(),
