@@ -6,6 +6,7 @@
 #include "core/log/guarded.h"
 #include "core/network/peer_link.h"
 #include "core/network/session.h"
+#include "core/permissions/ask_permission.h"
 #include "core/permissions/file_request.h"
 #include "core/procedures/procedure_routing.h"
 #include "core/state/app_state.h"
@@ -113,6 +114,9 @@ void cMain::FileReceived(std::string& reqID, std::string& strData,
     guarded(state_.log, "QEL_FileReceived", [&] {
         // A running download keeps its blocks while an update arrives.
         const std::optional<std::string> from = QEL ? QEL->fileReceivedFrom() : std::nullopt;
+        if (fileStatus == qel::FS_Canceled && from && withdrawFileRequest(state_, *from, reqID)) {
+            return;  // the requester stopped a request still waiting for the user
+        }
         if (updating && updateReceiver_ && !findDownload(state_, reqID)) {
             updateReceiver_(reqID, strData, Range.get(), fileStatus, from);
             return;
@@ -128,7 +132,9 @@ void cMain::FileExpected(std::string& reqID, std::string& nodeID, bool& Expected
         const std::shared_ptr<cDownload> dl = findDownload(state_, reqID);
         const bool takesBlocks =
             dl && dl->nodeID == nodeID && dl->Status == DL_Downloading && !dl->verifying();
-        Expected = takesBlocks || (updating && updateReceiver_);
+        // A requester's cancel of a request parked on an access question withdraws it.
+        const bool parkedRequest = state_.permissionQuestions.holds(nodeID, reqID);
+        Expected = takesBlocks || parkedRequest || (updating && updateReceiver_);
     });
 }
 
@@ -154,8 +160,9 @@ void cMain::connectionClosed(std::string& /*SourceIP*/, std::string& nodeID,
             state_.connections.remove(connectionID);
         }
     });
+    // Parked offers and requests ask whether their peer has gone when they
+    // are answered.
     lostPeerWatch_.connectionLost(nodeID);
-    state_.parkedOffers.connectionLost(nodeID);
 }
 
 void cMain::nodeInfo(qel::typNodeInfo& n) {

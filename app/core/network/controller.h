@@ -25,7 +25,8 @@ class SelfUpdate;
 // the part of the program that owns it: chat text to the chat windows, file
 // blocks to the downloads or the self-update, announced nodes to the users
 // list and the Explore tree, connections to `connections` (a closed one also
-// to the watch that ends the transfers of nodes that have gone).
+// to the watch that ends the transfers of nodes that have gone), a
+// requester's cancel of a parked request to the access questions.
 class cMain : public qel::cQELEvents {
   public:
     explicit cMain(AppState& state);

@@ -29,12 +29,6 @@ WindowRef<ConfirmPrompt> showNewPrompt(AppState& state, const Request& request,
     return prompt;
 }
 
-// The question settles once its prompt answers or goes.
-void watch(AppState& state, const WindowRef<ConfirmPrompt>& prompt) {
-    prompt->whenAnswered([&state] { settlePermissionQuestionsSoon(state); });
-    state.permissionQuestions.settlePass.requestWhenDestroyed(prompt.object());
-}
-
 void logRefusal(const AppState& state, const Request& request) {
     state.logError("Too many permission prompts are open; refused " + request.nodeID + " for " +
                        request.fullPath,
@@ -88,10 +82,6 @@ void tellRequester(const AppState& state, const std::string& nodeID, const std::
         nodeID, "AuthGiven", qel::StringArray{"", granted ? "True" : "False", reqID});
 }
 
-bool requesterGone(const AppState& state, const Request& request) {
-    return request.connectionID && !state.connections.exists(*request.connectionID);
-}
-
 }  // namespace
 
 bool askPermission(AppState& state, const Request& request) {
@@ -108,7 +98,7 @@ bool askPermission(AppState& state, const Request& request) {
                     return false;
                 }
                 questions.ask(request, prompt);
-                watch(state, prompt);
+                questions.settleWhenOver(prompt, [&state] { settlePermissionQuestions(state); });
                 // A grant made before, or an answer given already, settles it.
                 settlePermissionQuestionsSoon(state);
                 return true;
@@ -124,9 +114,7 @@ bool askPermission(AppState& state, const Request& request) {
 }
 
 void settlePermissionQuestionsSoon(AppState& state) {
-    DeferredPass& pass = state.permissionQuestions.settlePass;
-    pass.setWork([&state] { settlePermissionQuestions(state); });
-    pass.request();
+    state.permissionQuestions.settleSoon([&state] { settlePermissionQuestions(state); });
 }
 
 void settlePermissionQuestions(AppState& state) {
@@ -151,9 +139,25 @@ void refuseParkedFileRequests(AppState& state) {
     });
 }
 
+bool withdrawFileRequest(AppState& state, const std::string& nodeID, const std::string& reqID) {
+    return guarded(state.log, "askPermission", false, [&] {
+        if (!state.permissionQuestions.withdraw(nodeID, reqID)) {
+            return false;
+        }
+        // A question left without requests has nothing more to ask.
+        for (const Question& emptied : state.permissionQuestions.takeIf(
+                 [](const Question& question) { return question.requests.empty(); })) {
+            if (ConfirmPrompt* prompt = emptied.prompt.get()) {
+                prompt->unload();
+            }
+        }
+        return true;
+    });
+}
+
 void answerFileRequest(AppState& state, const Request& request, bool granted) {
     guarded(state.log, "QEL_FileRequest", [&] {
-        if (!state.qelSession || requesterGone(state, request)) {
+        if (!state.qelSession || peerGone(state, request.from())) {
             return;
         }
         // A refusal holds, and is answered, even when telling the requester fails.

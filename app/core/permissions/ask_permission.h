@@ -24,9 +24,14 @@ void settlePermissionQuestions(AppState& state);
 // Refuses every parked request and closes the prompts: the run is ending.
 void refuseParkedFileRequests(AppState& state);
 
+// The requester `nodeID` cancelled its request `reqID` (a FILE with status
+// cancelled): a request of it parked on a question is taken off and never
+// served; a question left without requests is closed. Whether one was.
+bool withdrawFileRequest(AppState& state, const std::string& nodeID, const std::string& reqID);
+
 // Answers a request that waited: tells the requester by "AuthGiven", then
-// serves it, or refuses it as cancelled. A requester whose connection has
-// closed meanwhile is gone: nothing is sent.
+// serves it, or refuses it as cancelled. A requester that has gone meanwhile
+// (peerGone) gets nothing.
 void answerFileRequest(AppState& state, const PermissionQuestions::Request& request, bool granted);
 
 }  // namespace tornel

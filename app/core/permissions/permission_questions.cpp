@@ -8,26 +8,25 @@ namespace tornel {
 
 const PermissionQuestions::Question* PermissionQuestions::questionOf(
     const std::string& nodeID) const {
-    const auto found = std::ranges::find(questions_, nodeID, &Question::nodeID);
-    return found == questions_.end() ? nullptr : &*found;
+    const auto found = std::ranges::find(items(), nodeID, &Question::nodeID);
+    return found == items().end() ? nullptr : &*found;
 }
 
 PermissionQuestions::Question* PermissionQuestions::questionOf(const std::string& nodeID) {
-    const auto found = std::ranges::find(questions_, nodeID, &Question::nodeID);
-    return found == questions_.end() ? nullptr : &*found;
+    return find([&](const Question& question) { return question.nodeID == nodeID; });
 }
 
 PermissionQuestions::Place PermissionQuestions::placeFor(const std::string& nodeID) const {
     if (const Question* open = questionOf(nodeID)) {
         return open->requests.size() < kMaxWaitsPerNode ? Place::Join : Place::Refuse;
     }
-    return questions_.size() < kMaxQuestions ? Place::Ask : Place::Refuse;
+    return full() ? Place::Refuse : Place::Ask;
 }
 
 void PermissionQuestions::ask(Request request, WindowRef<ConfirmPrompt> prompt) {
     Question question{request.nodeID, std::move(prompt), {}};
     question.requests.push_back(std::move(request));
-    questions_.push_back(std::move(question));
+    park(std::move(question));
 }
 
 void PermissionQuestions::join(Request request) {
@@ -36,20 +35,21 @@ void PermissionQuestions::join(Request request) {
     }
 }
 
-size_t PermissionQuestions::waiting() const {
-    return std::accumulate(questions_.begin(), questions_.end(), size_t{0},
-                           [](size_t sum, const Question& q) { return sum + q.requests.size(); });
+bool PermissionQuestions::withdraw(const std::string& nodeID, const std::string& reqID) {
+    Question* open = questionOf(nodeID);
+    return open != nullptr &&
+           std::erase_if(open->requests, [&](const Request& r) { return r.reqID == reqID; }) > 0;
 }
 
-std::vector<PermissionQuestions::Question> PermissionQuestions::takeIf(
-    const std::function<bool(const Question&)>& over) {
-    std::vector<Question> taken;
-    std::vector<Question> kept;
-    for (Question& question : questions_) {
-        (over(question) ? taken : kept).push_back(std::move(question));
-    }
-    questions_ = std::move(kept);
-    return taken;
+bool PermissionQuestions::holds(const std::string& nodeID, const std::string& reqID) const {
+    const Question* open = questionOf(nodeID);
+    return open != nullptr &&
+           std::ranges::find(open->requests, reqID, &Request::reqID) != open->requests.end();
+}
+
+size_t PermissionQuestions::waiting() const {
+    return std::accumulate(items().begin(), items().end(), size_t{0},
+                           [](size_t sum, const Question& q) { return sum + q.requests.size(); });
 }
 
 }  // namespace tornel

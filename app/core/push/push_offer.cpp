@@ -35,21 +35,15 @@ Offer readOffer(const qel::Variant& Params) {
     return {(*arguments)[0], *size};
 }
 
-// The offer settles once its prompt answers or goes.
-void watch(AppState& state, const WindowRef<IncomingPrompt>& prompt) {
-    prompt->whenAnswered([&state] { settleOffersSoon(state); });
-    state.parkedOffers.settlePass.requestWhenDestroyed(prompt.object());
-}
-
 // Shows the prompt for the offer and parks the offer on it; false when no
 // prompt could be shown.
 bool parkOnPrompt(AppState& state, const Offer& offer, const std::string& reqID,
-                  const std::string& nodeID, const std::shared_ptr<qel::cQELRPC>& push) {
+                  const PeerOrigin& from, const std::shared_ptr<qel::cQELRPC>& push) {
     const WindowRef<IncomingPrompt> prompt = state.ui.incoming->newPrompt();
     if (!prompt) {
         return false;
     }
-    const std::string sender = getUserName(state, nodeID);
+    const std::string sender = getUserName(state, from.nodeID);
     if (!prompt) {
         return false;  // the name lookup may let events run
     }
@@ -59,8 +53,8 @@ bool parkOnPrompt(AppState& state, const Offer& offer, const std::string& reqID,
     prompt->setFileName(offer.name);
     prompt->showPlaced();
     state.ui.prompts->beep();
-    state.parkedOffers.park({reqID, nodeID, offer.name, offer.size, prompt, push});
-    watch(state, prompt);
+    state.parkedOffers.park({reqID, from, offer.name, offer.size, prompt, push});
+    state.parkedOffers.settleWhenOver(prompt, [&state] { settleOffers(state); });
     settleOffersSoon(state);  // a prompt may have its answer already
     return true;
 }
@@ -130,7 +124,7 @@ void Push_RemoteProcCall(AppState& state, const qel::Variant& Params, const std:
             push->returnRemoteProc(reqID, std::string("REFUSE"));
             return;
         }
-        if (!parkOnPrompt(state, offer, reqID, nodeID, push)) {
+        if (!parkOnPrompt(state, offer, reqID, {nodeID, push->callConnection()}, push)) {
             push->returnRemoteProc(reqID, std::string("REFUSE"));
         }
     });
@@ -139,8 +133,8 @@ void Push_RemoteProcCall(AppState& state, const qel::Variant& Params, const std:
 void answerOffer(AppState& state, const ParkedOffers::Offer& parked) {
     guarded(state.log, "Push_RemoteProcCall", [&] {
         std::string savePath = savePathOf(state, parked);
-        if (parked.senderGone) {
-            return;
+        if (peerGone(state, parked.from)) {
+            return;  // nobody is left to take the answer, or the file
         }
         const std::shared_ptr<qel::cQELRPC>& push = parked.push;
         if (savePath.empty()) {
@@ -154,7 +148,7 @@ void answerOffer(AppState& state, const ParkedOffers::Offer& parked) {
             savePath = unusedLocalPath(state, savePath);
         }
         const std::shared_ptr<cDownload> dl =
-            startPushedDownload(state, offer, parked.nodeID, savePath, chosenByUser);
+            startPushedDownload(state, offer, parked.from.nodeID, savePath, chosenByUser);
         if (dl->Status != DL_Downloading || !dl->fileIO) {
             push->returnRemoteProc(parked.reqID, std::string("REFUSE"));
             return;
@@ -164,9 +158,7 @@ void answerOffer(AppState& state, const ParkedOffers::Offer& parked) {
 }
 
 void settleOffersSoon(AppState& state) {
-    DeferredPass& pass = state.parkedOffers.settlePass;
-    pass.setWork([&state] { settleOffers(state); });
-    pass.request();
+    state.parkedOffers.settleSoon([&state] { settleOffers(state); });
 }
 
 void settleOffers(AppState& state) {

@@ -29,7 +29,8 @@ void Push_RemoteProcCall(AppState& state, const qel::Variant& Params, const std:
 void settleOffersSoon(AppState& state);
 void settleOffers(AppState& state);
 // Answers one offer taken out of the parked ones: from its prompt's answer,
-// "REFUSE" once the program is closing; nothing when its sender has gone.
+// "REFUSE" once the program is closing; nothing when its sender has gone
+// (peerGone).
 void answerOffer(AppState& state, const ParkedOffers::Offer& parked);
 // Refuses every parked offer: the run is ending.
 void refuseParkedOffers(AppState& state);

@@ -2,6 +2,7 @@
 
 #include "core/downloads/download_manager.h"
 #include "core/log/guarded.h"
+#include "core/network/peer_presence.h"
 #include "core/network/session.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
@@ -76,8 +77,8 @@ int64_t LostPeerWatch::grace() const {
 
 void LostPeerWatch::connectionLost(const std::string& nodeID) {
     guarded(state_.log, Source, [&] {
-        if (nodeID.empty()) {
-            return;
+        if (nodeID.empty() || !peerGone(state_, {nodeID, std::nullopt})) {
+            return;  // another connection to the node lives
         }
         const int64_t now = platform::tickCount();
         for (const std::shared_ptr<cDownload>& dl : state_.downloads.snapshot()) {

@@ -17,10 +17,10 @@ struct AppState;
 
 // Ends the transfers whose other node has gone, so none stays "running" for
 // ever: a download whose sender stays silent for a few Timeouts, or whose
-// connection to the sender closed with nothing more from it within half the
-// Timeout, stops as the user's Stop would leave it (resumable); an upload to
-// a node whose connection closed, and that moves no further within half the
-// Timeout, is cancelled. Checks run on a timer of a quarter of the Timeout,
+// sender has gone (peerGone: its last connection closed) with nothing more
+// from it within half the Timeout, stops as the user's Stop would leave it
+// (resumable); an upload to a node that has gone, and that moves no further
+// within half the Timeout, is cancelled. Checks run on a timer of a quarter of the Timeout,
 // and only while a download runs or a lost upload is watched.
 class LostPeerWatch {
   public:
@@ -29,7 +29,8 @@ class LostPeerWatch {
     LostPeerWatch(const LostPeerWatch&) = delete;
     LostPeerWatch& operator=(const LostPeerWatch&) = delete;
 
-    // A connection to `nodeID` closed.
+    // A connection in the name of `nodeID` closed: its transfers are
+    // watched as lost when no connection to the node remains.
     void connectionLost(const std::string& nodeID);
     // A download has started: the checks run until nothing is left to watch.
     void watch();

@@ -7,6 +7,7 @@
 #include "error_log.h"
 #include "identifiers.h"
 #include "library_state.h"
+#include "lookups.h"
 #include "node_connection_services.h"
 #include "node_frame.h"
 #include "numbers.h"
@@ -182,6 +183,12 @@ bool NodeObject::stopListening() {
 bool NodeObject::isConnected() {
     return publicOperation(session_, "isConnected", false,
                            [](const SessionPtr& own) { return own->connected; });
+}
+
+bool NodeObject::isConnectedTo(const std::string& nodeID) {
+    return publicOperation(session_, "isConnectedTo", false, [&](const SessionPtr& own) {
+        return getDirectSocket(*own, nodeID) != nullptr;
+    });
 }
 
 void NodeObject::shutDown() {

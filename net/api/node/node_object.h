@@ -42,6 +42,7 @@ class NodeObject {
     bool Listen(int32_t lngPort);
     bool stopListening();
     bool isConnected();
+    bool isConnectedTo(const std::string& nodeID);
     void shutDown();
 
     // Connections, messaging, ping and node information.

@@ -178,6 +178,11 @@ bool cQEL::isConnected() {
     return node->isConnected();
 }
 
+bool cQEL::isConnectedTo(const std::string& nodeID) {
+    const std::shared_ptr<NodeObject> node = node_;
+    return node->isConnectedTo(nodeID);
+}
+
 void cQEL::setRole(enmRole Role) {
     const std::shared_ptr<NodeObject> node = node_;
     node->setRole(Role);

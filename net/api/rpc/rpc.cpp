@@ -106,6 +106,11 @@ Variant cQELRPC::quickRPCBlocking(const std::string& nodeID, const std::string& 
     return result;
 }
 
+std::optional<std::string> cQELRPC::callConnection() const {
+    const SessionPtr own = SessionTable::live(session_);
+    return own ? own->rpcCallConnection : std::nullopt;
+}
+
 void cQELRPC::returnRemoteProc(const std::string& reqID, const Variant& Params) {
     publicOperation(session_, "", [&](const SessionPtr&) { sendRPCReturn(reqID, Params); });
 }

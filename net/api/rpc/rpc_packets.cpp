@@ -1,5 +1,6 @@
 #include "rpc_packets.h"
 
+#include "connection.h"
 #include "fields.h"
 #include "guarded.h"
 #include "rpc_bindings.h"
@@ -7,6 +8,7 @@
 #include "send_pipeline.h"
 
 #include "platform/runtime_error.h"
+#include "platform/scoped_assignment.h"
 
 #include <utility>
 
@@ -34,8 +36,10 @@ void sendRPCPacket(const char* method, const std::string& procName, const std::s
     sendPacket(pkt);
 }
 
-void onRPC(const clsPacket& pkt, const std::shared_ptr<clsSocket>&, const std::string& strSource) {
-    handleRPC(procedureName(pkt), getText(pkt, "ReqID"), readParams(pkt), strSource);
+void onRPC(const clsPacket& pkt, const std::shared_ptr<clsSocket>& connection,
+           const std::string& strSource) {
+    handleRPC(procedureName(pkt), getText(pkt, "ReqID"), readParams(pkt), strSource,
+              connection ? std::optional<std::string>(connection->connectionID) : std::nullopt);
 }
 
 void onRPCReturn(const clsPacket& pkt, const std::shared_ptr<clsSocket>&,
@@ -90,7 +94,7 @@ void sendRPCReturn(const std::string& reqID, const Variant& params) {
 }
 
 void handleRPC(const std::string& procName, const std::string& reqID, const Variant& params,
-               const std::string& source) {
+               const std::string& source, const std::optional<std::string>& arrival) {
     guarded("", [&] {
         const SessionPtr own = requireCurrentSession();
         if (!newRPCReq(*own, procName, source, reqID, RPC_INCOMING, false, false)) {
@@ -104,7 +108,14 @@ void handleRPC(const std::string& procName, const std::string& reqID, const Vari
         std::string id = reqID;
         std::string caller = source;
         bool sendOK = false;
-        if (!RPCEventRaiser::RemoteProcCall(own, owner, name, passed, id, caller, sendOK)) {
+        bool raised = false;
+        {
+            // A handler that answers later keeps the connection to tell
+            // then whether the caller is still there.
+            const platform::ScopedAssignment arriving(own->rpcCallConnection, arrival);
+            raised = RPCEventRaiser::RemoteProcCall(own, owner, name, passed, id, caller, sendOK);
+        }
+        if (!raised) {
             return;  // the handler shut the node down
         }
         if (sendOK && switchSession(SessionHandle(own))) {

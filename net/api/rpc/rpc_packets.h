@@ -5,6 +5,7 @@
 
 #include "qellib/variant.h"
 
+#include <optional>
 #include <string>
 
 // The two packets of remote procedure calls: RPC carries a call, RPCRETURN
@@ -35,7 +36,7 @@ void sendRPCReturn(const std::string& reqID, const Variant& params);
 // binding of the name (answering "OK" when the handler sets SendOK), or
 // answers "RPC_UNBOUND" when there is none.
 void handleRPC(const std::string& procName, const std::string& reqID, const Variant& params,
-               const std::string& source);
+               const std::string& source, const std::optional<std::string>& arrival);
 // An answer arrived from `source`: stored for a blocking call, else raised
 // as RemoteProcReturn with `source` as the answering node. Unknown request
 // IDs are ignored.

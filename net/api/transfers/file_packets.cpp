@@ -19,14 +19,6 @@ namespace {
 
 constexpr int32_t MaxRoutingFailures = 5;
 
-void sendReqConfirm(const std::string& reqID, const std::string& destination) {
-    clsPacket ask;
-    ask.Method = "REQCONFIRM";
-    AddField(ask, "ReqID", reqID);
-    AddField(ask, "Destination", destination);
-    sendPacket(ask);
-}
-
 // No connection for a chunk: ask the receiver for the way, or give up and
 // tell it so (the notice is flooded, as the REQCONFIRMs were).
 std::string routeMissing(Session& own, const std::string& reqID, const std::string& destination,
@@ -40,6 +32,14 @@ std::string routeMissing(Session& own, const std::string& reqID, const std::stri
 }
 
 }  // namespace
+
+void sendReqConfirm(const std::string& reqID, const std::string& destination) {
+    clsPacket ask;
+    ask.Method = "REQCONFIRM";
+    AddField(ask, "ReqID", reqID);
+    AddField(ask, "Destination", destination);
+    sendPacket(ask);
+}
 
 std::shared_ptr<clsSocket> chunkRoute(const Session& own, const std::string& destination) {
     if (destination == own.nodeID && own.seeSelf) {

@@ -47,6 +47,10 @@ bool sendFileChunk(Session& own, const std::string& destination, const std::stri
 // to this node itself (with "seeSelf"), else the route to it; null for none.
 std::shared_ptr<clsSocket> chunkRoute(const Session& own, const std::string& destination);
 
+// A REQCONFIRM to `destination` for `reqID`: the receiver answers with a
+// FILECONFIRM by a way that is open now.
+void sendReqConfirm(const std::string& reqID, const std::string& destination);
+
 // A FILE with "ReqID", "Destination" and "FileStatus" 3 alone: a refused
 // request, or a transfer given up.
 void sendFileRefusal(const std::string& reqID, const std::string& destination);

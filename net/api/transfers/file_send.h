@@ -77,9 +77,19 @@ class clsFileSend {
     // Whether a chunk under way, or one whose confirmation is awaited, rode
     // `connection`.
     bool rides(const std::shared_ptr<clsSocket>& connection) const;
-    // Its connection closed at `nowMs`: the transfer waits to be settled.
-    void interrupt(int64_t nowMs) { interruptedAt_ = nowMs; }
+    // Its connection closed at `nowMs`: the transfer waits to be settled
+    // (from the first close, when another follows before it is).
+    void interrupt(int64_t nowMs) {
+        if (interruptedAt_ == 0) {
+            interruptedAt_ = nowMs;
+            receiverAsked_ = false;
+        }
+    }
     bool interrupted() const { return interruptedAt_ != 0; }
+    int64_t interruptedAt() const { return interruptedAt_; }
+    // Whether the receiver has been asked for a way to it since the interruption.
+    bool receiverAsked() const { return receiverAsked_; }
+    void markReceiverAsked() { receiverAsked_ = true; }
     // Goes on from the first unconfirmed byte (by whatever route there is now).
     void resumeFromFirstUnconfirmed(Session& own);
     int64_t firstUnconfirmedByte() const { return confirmedProgress + 1; }
@@ -143,6 +153,7 @@ class clsFileSend {
     int64_t confirmedSinceStart_ = 0;      // bytes confirmed since the transfer (re)started
     int64_t confirmDeadline_ = 0;          // tick count a FILECONFIRM is due by; 0: none awaited
     int64_t interruptedAt_ = 0;            // tick count its connection closed; 0: not interrupted
+    bool receiverAsked_ = false;           // a REQCONFIRM went since the interruption
     bool allHandedOver_ = false;           // the last chunk is under way
     bool holding_ = false;                 // a chunk waits for a route
     bool sendDone_ = false;

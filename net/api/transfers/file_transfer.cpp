@@ -9,6 +9,7 @@
 #include "file_send.h"
 #include "guarded.h"
 #include "library_state.h"
+#include "lookups.h"
 #include "numbers.h"
 #include "receive_pipeline.h"
 #include "running_requests.h"
@@ -233,23 +234,45 @@ void onReqConfirm(const clsPacket& pkt, const Connection& connection,
 void doFileConfirmed(const clsPacket& pkt, const Connection&, const std::string& strSource) {
     guarded("doFileConfirm", [&] {
         const SessionPtr own = requireCurrentSession();
-        if (const std::shared_ptr<clsFileSend> sender =
-                liveSender(*own, strSource, getText(pkt, "ReqID"))) {
-            sender->confirmed(*own, getText(pkt, "ID"));
-            forgetFinishedSenders(*own);
+        const std::shared_ptr<clsFileSend> sender =
+            liveSender(*own, strSource, getText(pkt, "ReqID"));
+        if (!sender) {
+            return;
         }
+        if (sender->interrupted()) {
+            // The receiver was heard since the connection closed: a way to
+            // it is open, and the transfer goes on from its first
+            // unconfirmed byte.
+            sender->resumeFromFirstUnconfirmed(*own);
+        } else {
+            sender->confirmed(*own, getText(pkt, "ID"));
+        }
+        forgetFinishedSenders(*own);
     });
 }
 
-// An interrupted sender goes on by the route there is now, or gives up.
-void settleInterrupted(Session& own, clsFileSend& sender) {
-    if (chunkRoute(own, sender.destID)) {
+// An interrupted sender goes on at once over a direct connection to its
+// receiver. A route through another neighbour, learned before, may lead
+// through a node that lost the receiver too (the receiver itself gone): it
+// counts only once the receiver answers over it, so the receiver is asked
+// (REQCONFIRM) and its FILECONFIRM lets the transfer go on
+// (doFileConfirmed). Without an answer within the grace it gives up.
+void settleInterrupted(Session& own, clsFileSend& sender, int64_t now) {
+    if (getDirectSocket(own, sender.destID)) {
         sender.resumeFromFirstUnconfirmed(own);
         return;
     }
-    debugPrint("Transfer " + sender.reqID + " to " + sender.destID +
-               " cancelled: its connection closed and no other route is known");
-    sender.cancelAndTell(own);
+    const int64_t grace = transfer_limits::SenderGraceTimeouts * std::max<int64_t>(own.Timeout, 1);
+    if (now - sender.interruptedAt() >= grace) {
+        debugPrint("Transfer " + sender.reqID + " to " + sender.destID +
+                   " cancelled: its connection closed and the receiver was not heard since");
+        sender.cancelAndTell(own);
+        return;
+    }
+    if (!sender.receiverAsked()) {
+        sender.markReceiverAsked();
+        sendReqConfirm(sender.reqID, sender.destID);
+    }
 }
 
 void settleSenders(Session& own, int64_t now) {
@@ -259,7 +282,7 @@ void settleSenders(Session& own, int64_t now) {
             continue;
         }
         if (sender->interrupted()) {
-            settleInterrupted(own, *sender);
+            settleInterrupted(own, *sender, now);
         } else if (sender->waitedTooLong(now)) {
             debugPrint("Transfer " + sender->reqID + " to " + sender->destID +
                        " cancelled: no confirmation came");

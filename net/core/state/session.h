@@ -102,6 +102,8 @@ struct Session {
     std::optional<std::string> fileSource;
     // While FileRequest is raised: the ID of the connection the GET came on.
     std::optional<std::string> fileRequestConnection;
+    // While RemoteProcCall is raised: the ID of the connection the call came on.
+    std::optional<std::string> rpcCallConnection;
 
   private:
     friend class SessionTable;

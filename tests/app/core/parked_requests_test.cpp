@@ -177,5 +177,38 @@ TEST_F(ParkedRequestsTest, ARequestWhoseRequesterHasGoneIsDroppedQuietly) {
     EXPECT_EQ(logText(), logBefore);
 }
 
+// A requester stops a request while its question is open (what a stopped
+// download sends: a FILE with status cancelled under the request's ID):
+// the request is withdrawn, and the user's later Allow serves only the
+// node's other request. A question left with no request is closed. A
+// cancel in another node's name withdraws nothing.
+TEST_F(ParkedRequestsTest, ARequestItsRequesterCancelledIsNeverServed) {
+    const Get cancelled{RawPeer::newID()};
+    const Get kept{cancelled.source};
+    const Get lone{RawPeer::newID()};
+    for (const Get& get : {cancelled, kept, lone}) {
+        strangers->send(packetOf(get));
+    }
+    ASSERT_TRUE(waitUntil([&] { return state.permissionQuestions.waiting() == 3; }));
+    ASSERT_EQ(confirms->count(), 2u);
+    const auto cancel = [&](const std::string& source, const std::string& reqID) {
+        strangers->send(strangers->packet(
+            "FILE", state.NodeGUID, {{"Source", source}, {"ReqID", reqID}, {"FileStatus", "3"}}));
+    };
+    cancel(RawPeer::newID(), kept.reqID);
+    cancel(cancelled.source, cancelled.reqID);
+    cancel(lone.source, lone.reqID);
+    ASSERT_TRUE(waitUntil([&] { return state.permissionQuestions.waiting() == 1; }));
+    EXPECT_EQ(state.permissionQuestions.openQuestions(), 1u);
+    EXPECT_TRUE(confirms->at(1).unloaded);
+
+    allowEveryPrompt();
+    ASSERT_TRUE(waitUntil([&] { return outcome(kept) == "served"; }));
+    EXPECT_EQ(outcome(cancelled), "");
+    EXPECT_EQ(outcome(lone), "");
+    EXPECT_EQ(uploadRecords(), 1u);
+    EXPECT_EQ(state.permissionQuestions.waiting(), 0u);
+}
+
 }  // namespace
 }  // namespace tornel

@@ -6,6 +6,7 @@
 #include "fields.h"
 #include "identifiers.h"
 #include "lookups.h"
+#include "route_table.h"
 #include "stream_framing.h"
 #include "transfer_limits.h"
 
@@ -233,6 +234,35 @@ TEST_F(TransferFaultTest, ATransferWhoseLinkDropsGoesOnByAnotherRoute) {
         ASSERT_NO_FATAL_FAILURE(dropDirectLink(t, c.droppedBySender));
         ASSERT_NO_FATAL_FAILURE(expectArrivedWhole(b, a, reqID, bytes, "far" + name));
         EXPECT_EQ(openFiles(shared("far.bin")), 0);
+    }
+}
+
+// A - C - B and A - B, B downloading from A. B goes (its node shut down,
+// every connection of it closed at once): A's upload ends cancelled, its
+// file closed, within a few Timeouts, although the route through C that A
+// learned before still names B. C lost B too, and B never answers by it.
+TEST_F(TransferFaultTest, AnUploadToAReceiverThatWentEndsAlthoughAnOldRouteNamesIt) {
+    constexpr int64_t Timeout = 1000;  // ms: cancelled by the wait for confirmations after 8
+    sharedFile("gone.bin", 8 << 20);
+    const std::string path = shared("gone.bin");
+    for (const bool routeFiles : {false, true}) {
+        SCOPED_TRACE(routeFiles ? "confirmed" : "drain pacing");
+        const std::string name = routeFiles ? "G1" : "G0";
+        Peer server = addPeer("A" + name,
+                              {{"filePacket", "1"},
+                               {"routeFiles", routeFiles ? "True" : "False"},
+                               {"Timeout", std::to_string(Timeout)}},
+                              true);
+        const Triangle t = triangle(std::move(server), name);
+        const Peer& a = t.a;
+        const Peer& b = t.b;
+
+        const std::string reqID = b.api().requestFile("\\gone.bin", a.id());
+        ASSERT_TRUE(waitUntil([&] { return !b.events->of(reqID).empty(); }, Generous));
+        ASSERT_TRUE(findRoute(*a->session(), b.id()));
+        b.api().shutDown();
+        EXPECT_TRUE(waitUntil([&] { return letGo(a, b.id(), reqID, path); }, 5 * Timeout));
+        EXPECT_TRUE(waitUntil([&] { return letGo(a, b.id(), reqID, path); }, Generous));
     }
 }
 

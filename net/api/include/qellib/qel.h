@@ -174,6 +174,9 @@ class cQEL {
     int64_t Ping(const std::string& nodeID, int64_t Timeout = 3000);
     // Whether some connection of the node is connected.
     bool isConnected();
+    // Whether some connection of the node is connected to `nodeID` (its
+    // peer announced that ID over it).
+    bool isConnectedTo(const std::string& nodeID);
     // Whether some connection of the node still holds packets it has not
     // handed to the system (a write in progress, or packets waiting behind
     // one); what shutDown would drop.

@@ -4,6 +4,7 @@
 #include "qellib/variant.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qel {
@@ -71,6 +72,9 @@ class cQELRPC : public std::enable_shared_from_this<cQELRPC> {
     // Answers the incoming call `reqID`; an unknown or already answered
     // request is ignored.
     void returnRemoteProc(const std::string& reqID, const Variant& Params = std::string());
+    // While RemoteProcCall is raised: the ID of the connection the call came
+    // on (as connectionEstab told it); none outside the event.
+    std::optional<std::string> callConnection() const;
 
   private:
     friend class cQEL;
