@@ -45,7 +45,7 @@ constexpr Twips kDesignClientHeight = 6600;
 // Least sizes that keep the window usable: each list shows its header and
 // two rows, its columns their texts' start.
 constexpr Twips kLeastListHeight = 1000;
-constexpr Twips kLeastListWidth = 6300;
+constexpr Twips kLeastListWidth = 6900;
 constexpr double kDownShare = 0.6;  // of the height below the heading
 
 // A small framed box over a list, holding its caption.

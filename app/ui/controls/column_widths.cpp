@@ -11,14 +11,15 @@ namespace {
 
 // What a column asks for by the end of each round; each round keeps what
 // the one before it asked for.
-constexpr size_t kRounds = 5;
+constexpr size_t kRounds = 6;
 std::array<int, kRounds> roundTargets(const ColumnNeed& need) {
     const int value = std::max(0, need.value);
     const int start = std::max(value, need.start);
     const int header = std::max(start, need.header);
     const int longest = std::max(header, need.longest);
     const int design = std::max(header, std::min(need.design, longest));
-    return {value, start, header, design, longest};
+    const int usual = std::max(longest, need.usual);
+    return {value, start, header, design, longest, usual};
 }
 
 }  // namespace

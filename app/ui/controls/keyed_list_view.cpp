@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -59,6 +60,7 @@ KeyedListView::KeyedListView(QWidget* parent, const QString& name, ImageList& ic
     setHeaderLabels(headersOf(columns_));
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
+    header()->setMinimumSectionSize(0);  // the widths are worked out to the pixel
     offerCutTextsWhole(*this);
     useFocusMark(*this);
     fitTimer_.setSingleShot(true);
@@ -85,14 +87,14 @@ ColumnNeed KeyedListView::columnNeed(int column) const {
     const int header =
         std::max(this->header()->sectionSizeHint(column),
                  fontMetrics().horizontalAdvance(headerItem()->text(column)) + kColumnAir);
-    const int usual = std::max(widestText_[size_t(column)], textNeed(column, spec.usualWidest));
+    const int widest = widestText_[size_t(column)];
     const int design = twipsToPixels(spec.design);
-    const int longest = std::max(usual, header);
+    const int longest = std::max(widest, header);
     if (spec.holds == ListColumn::Holds::Values) {
-        return {usual, usual, header, design, longest};
+        return {widest, widest, header, design, longest, textNeed(column, spec.usualWidest)};
     }
     const int start = textNeed(column, QString(kNameStart, QLatin1Char('x')));
-    return {std::min(usual, header), std::min(usual, start), header, design, longest};
+    return {std::min(widest, header), std::min(widest, start), header, design, longest, 0};
 }
 
 void KeyedListView::measureRows() {
@@ -116,6 +118,14 @@ void KeyedListView::noteText(int column, const QString& shown) {
     }
 }
 
+int KeyedListView::scrollBarRoom() const {
+    const bool spaced =
+        style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this);
+    return verticalScrollBar()->sizeHint().width() +
+           (spaced ? style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this)
+                   : 0);
+}
+
 void KeyedListView::fitSoon() {
     fitTimer_.start();
 }
@@ -127,7 +137,7 @@ void KeyedListView::fitColumnsToWidth() {
     }
     // The room with a vertical scroll bar counted whether it shows or not:
     // columns then never move as rows come and go.
-    const int room = maximumViewportSize().width() - verticalScrollBar()->sizeHint().width();
+    const int room = maximumViewportSize().width() - scrollBarRoom();
     std::vector<ColumnNeed> needs;
     for (int column = 0; column < columnCount(); ++column) {
         needs.push_back(columnNeed(column));

@@ -58,6 +58,8 @@ class KeyedListView : public TwipsControl<QTreeWidget>, public TransferList {
     QTreeWidgetItem& existingRow(const std::string& key) const;
     // Sets the columns' widths for the list's present width and texts.
     void fitColumnsToWidth();
+    // The width a vertical scroll bar takes from the rows when it shows.
+    int scrollBarRoom() const;
     // Fits the columns once the present changes are done.
     void fitSoon();
     // What column `column` asks for.

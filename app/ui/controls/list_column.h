@@ -16,8 +16,9 @@ struct ListColumn {
     Twips design = 0;
     Holds holds = Holds::Names;
     // The widest value the column usually holds, for values that change
-    // on every refresh: the column is that wide from the start, so it
-    // stands still as they change. Empty where the values are words.
+    // on every refresh: where there is room the column is that wide from
+    // the start, so it stands still as they change. Empty where the values
+    // are words.
     QString usualWidest = {};
 };
 

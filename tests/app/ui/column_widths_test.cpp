@@ -11,13 +11,14 @@ int sum(const std::vector<int>& widths) {
     return std::accumulate(widths.begin(), widths.end(), 0);
 }
 
-// Needs shaped like a downloads list's: names, a status, "100%", a size, a
-// speed, a peer's name ({value, start, header, design, longest}).
-const std::vector<ColumnNeed> kTransfers{{60, 110, 60, 213, 300}, {130, 130, 60, 80, 130},
-                                         {50, 50, 70, 67, 70},    {80, 80, 45, 67, 80},
-                                         {75, 75, 55, 67, 75},    {50, 90, 50, 67, 180}};
+// Needs shaped like a downloads list's: names, a status, a progress of
+// "45%" under "Progress", "15 KB" that usually grows to "1023.9 MB", a
+// speed, a peer's name ({value, start, header, design, longest, usual}).
+const std::vector<ColumnNeed> kTransfers{{60, 110, 60, 213, 300},  {130, 130, 60, 80, 130},
+                                         {40, 40, 70, 67, 70, 50}, {55, 55, 45, 67, 55, 80},
+                                         {75, 75, 55, 67, 75, 80}, {50, 90, 50, 67, 180}};
 
-TEST(FitColumns, RoomGoesToValuesNameStartsHeadersDesignWidthsThenLongestTexts) {
+TEST(FitColumns, RoomGoesToValuesNameStartsHeadersDesignWidthsLongestTextsThenUsualWidths) {
     struct Case {
         const char* name;
         int room;
@@ -57,6 +58,14 @@ TEST(FitColumns, RoomGoesToValuesNameStartsHeadersDesignWidthsThenLongestTexts) 
          330,
          {{40, 40, 40, 200, 300}, {50, 50, 50, 60, 300}, {30, 30, 30, 60, 60}},
          {203, 67, 60}},
+        {"usual widths only once every text is whole",
+         140,
+         {{40, 40, 40, 200, 100}, {30, 30, 30, 30, 30, 60}},
+         {100, 40}},
+        {"then the names take the rest",
+         200,
+         {{40, 40, 40, 200, 100}, {30, 30, 30, 30, 30, 60}},
+         {140, 60}},
         {"a single column takes the room", 300, {{10, 10, 20, 30, 40}}, {300}},
         {"no room at all", 0, {{10, 10, 10, 10, 100}, {10, 10, 10, 10, 100}}, {0, 0}},
         {"a negative room counts as none", -20, {{10, 10, 10, 10, 100}}, {0}},
