@@ -145,6 +145,39 @@ void addDownload(AppState& state, const std::string& name, int32_t status, int64
     state.downloads.add(dl, dl->Key);
 }
 
+// Downloads ended by their sender or by a failure reason, asking, resuming
+// and running at 23.5 MB/s, some from a peer with a long name: the columns
+// at the window's own size, its least and a large one.
+void transferStatusScreens(ScreenSet& set, ui::TransfersWindow& frm) {
+    AppState& state = set.state;
+    state.downloads.clear();
+    frm.lvDown->clear();
+    state.users.add(std::make_shared<cUser>(cUser{"LONGER", "Bartholomew Fitzgerald"}), "LONGER");
+    const auto add = [&](const std::string& name, int32_t status, const std::string& extended,
+                         int64_t progress, int64_t size, const std::string& node) {
+        addDownload(state, name, status, progress, size);
+        const std::shared_ptr<cDownload> dl = state.downloads.item("KEY-" + name);
+        dl->extendedStatus = extended;
+        dl->nodeID = node;
+        return dl;
+    };
+    add("concert-recording.mkv", DL_Downloading, "", 199999999, 400000000, "LONGER")->lngThisChunk =
+        23'500'000 * speedWindow(state.Timeout) / 1000;
+    add("lecture-notes.pdf", DL_Downloading, "Asking Permission", -1, 0, "SHARER");
+    add("old-mix.flac", DL_Downloading, "Resuming", 5242879, 15728640, "SHARER");
+    add("quarterly-report.pdf", DL_Cancelled, "Cancelled by sender", 1048575, 4194304, "LONGER");
+    add("holiday-photos.zip", DL_Cancelled, "Folder removed", 104857599, 734003200, "LONGER");
+    add("backup-2026.tar", DL_Cancelled, "Disk full", 1073741823, 2147483648, "SHARER");
+    add("empty.txt", DL_Cancelled, "Empty File", -1, 0, "SHARER");
+    add("readme.txt", DL_Complete, "", 2047, 2048, "LONGER");
+    frm.lvDown->clearSelection();
+    frm.timUpdate_Timer();
+    shot(set, QStringLiteral("transfers-window-statuses"), frm);
+    smallestAndLarge(frm, QStringLiteral("transfers-window-statuses"), {1100, 760},
+                     [&](const QString& name) { shot(set, name, frm); });
+    state.users.remove("LONGER");
+}
+
 void transfersScreens(ScreenSet& set) {
     AppState& state = set.state;
     addDownload(state, "concert.mkv", DL_Downloading, 312000000, 734003200);
@@ -192,6 +225,7 @@ void transfersScreens(ScreenSet& set) {
     frm->toggleUploads();
     shot(set, QStringLiteral("transfers-window-uploads-hidden"), *frm);
     frm->toggleUploads();
+    transferStatusScreens(set, *frm);
     frm->close();
     state.downloads.clear();
 }

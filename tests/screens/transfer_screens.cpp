@@ -101,6 +101,42 @@ void manyAndLongScreens(ScreenSet& set, ui::TransfersView& view) {
     QApplication::processEvents();
 }
 
+// Downloads ended by their sender or by a failure reason, asking, resuming
+// and running at 23.5 MB/s, with long peer names: the columns at the
+// view's own size, its least and a large one.
+void statusScreens(ScreenSet& set, ui::TransfersView& view) {
+    AppState& state = set.state;
+    state.downloads.clear();
+    view.lvDown->clear();
+    view.lvUp->clear();
+    state.users.add(std::make_shared<cUser>(cUser{"B1B1", "Bartholomew Fitzgerald"}), "B1B1");
+    const auto add = [&](const std::string& name, int32_t status, const std::string& extended,
+                         int64_t progress, int64_t size, const std::string& node) {
+        addDownload(state, name, status, extended, progress, size);
+        state.downloads.item("KEY-" + name)->nodeID = node;
+    };
+    add("concert-recording.mkv", DL_Downloading, "", 199999999, 400000000, "B1B1");
+    state.downloads.item("KEY-concert-recording.mkv")->lngThisChunk =
+        23'500'000 * speedWindow(state.Timeout) / 1000;
+    add("lecture-notes.pdf", DL_Downloading, "Asking Permission", -1, 0, "5E5E");
+    add("old-mix.flac", DL_Downloading, "Resuming", 5242879, 15728640, "5E5E");
+    add("quarterly-report.pdf", DL_Cancelled, "Cancelled by sender", 1048575, 4194304, "B1B1");
+    add("holiday-photos.zip", DL_Cancelled, "Folder removed", 104857599, 734003200, "B1B1");
+    add("backup-2026.tar", DL_Cancelled, "Disk full", 1073741823, 2147483648, "5E5E");
+    add("empty.txt", DL_Cancelled, "Empty File", -1, 0, "5E5E");
+    add("readme.txt", DL_Complete, "", 2047, 2048, "B1B1");
+    view.updateLists();
+    const test::TempFolder files;
+    TransferLists(state).showUploads(
+        *view.lvUp,
+        {nullptr, upload(files, "R1", "song.mp3", qel::FS_Complete, "", 3145727, 3145728),
+         upload(files, "R2", "mix.flac", qel::FS_Transferring, "", 10485759, 31457280),
+         upload(files, "R3", "old-set.mp3", qel::FS_Transferring, "Routing failed", 0, 2048)});
+    shot(set, QStringLiteral("transfers-statuses"), view);
+    smallestAndLarge(view, QStringLiteral("transfers-statuses"), {1100, 760},
+                     [&](const QString& name) { shot(set, name, view); });
+}
+
 }  // namespace
 
 void transferScreens(ScreenSet& set, ui::TransfersView& view) {
@@ -151,6 +187,7 @@ void transferScreens(ScreenSet& set, ui::TransfersView& view) {
 
     sizedScreens(set, view);
     manyAndLongScreens(set, view);
+    statusScreens(set, view);
     state.downloads.clear();
     view.lvDown->clear();
     view.lvUp->clear();

@@ -8,6 +8,7 @@
 #include "core/util/utilities.h"
 #include "ui/classic/classic_look.h"
 #include "ui/controls/make_child.h"
+#include "ui/controls/transfer_columns.h"
 #include "ui/skin/palette.h"
 #include "ui/skinned/window_context.h"
 #include "ui/skinned/window_placement.h"
@@ -44,13 +45,8 @@ constexpr Twips kDesignClientHeight = 6600;
 // Least sizes that keep the window usable: each list shows its header and
 // two rows, its columns their texts' start.
 constexpr Twips kLeastListHeight = 1000;
-constexpr Twips kLeastListWidth = 6300;
+constexpr Twips kLeastListWidth = 6900;
 constexpr double kDownShare = 0.6;  // of the height below the heading
-
-QStringList columns(const QString& peer) {
-    return {QStringLiteral("File"), QStringLiteral("Status"), QStringLiteral("Progress"),
-            QStringLiteral("Size"), QStringLiteral("Speed"),  peer};
-}
 
 // A small framed box over a list, holding its caption.
 Label* headerBox(QWidget* parent, const QString& name) {
@@ -108,12 +104,12 @@ TransfersWindow::TransfersWindow(AppState& state, WindowContext& context)
       picDL(headerBox(this, QStringLiteral("picDL"))),
       lblDL(headerCaption(picDL, QStringLiteral("lblDL"), QStringLiteral("Downloads"))),
       lvDown(makeChild<KeyedListView>(this, QStringLiteral("lvDown"), lstIcons,
-                                      columns(QStringLiteral("From")))),
+                                      downloadColumns())),
       picUL(headerBox(this, QStringLiteral("picUL"))),
       lblUL(headerCaption(picUL, QStringLiteral("lblUL"), QStringLiteral("Uploads"))),
       ulHide(plainLabel(this, QStringLiteral("ulHide"), QStringLiteral("Uploads hidden"))),
       lvUp(makeChild<KeyedListView>(this, QStringLiteral("lvUp"), lstIcons,
-                                    columns(QStringLiteral("To")))),
+                                    uploadColumns())),
       sbMain(makeChild<TwipsControl<QStatusBar>>(this, QStringLiteral("sbMain"))),
       timUpdate(makeChild<QTimer>(this)),
       state_(state),

@@ -1,42 +1,51 @@
 #include "ui/controls/column_widths.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
+#include <cstdint>
+#include <numeric>
 
 namespace tornel::ui {
 
 namespace {
 
-// `part` of `whole`, scaled to `available` of it (whole when it fits).
-int scaled(int part, int whole, int available) {
-    return whole <= available || whole == 0 ? part : int(double(part) * available / whole);
+// What a column asks for by the end of each round; each round keeps what
+// the one before it asked for.
+constexpr size_t kRounds = 6;
+std::array<int, kRounds> roundTargets(const ColumnNeed& need) {
+    const int value = std::max(0, need.value);
+    const int start = std::max(value, need.start);
+    const int header = std::max(start, need.header);
+    const int longest = std::max(header, need.longest);
+    const int design = std::max(header, std::min(need.design, longest));
+    const int usual = std::max(longest, need.usual);
+    return {value, start, header, design, longest, usual};
 }
 
 }  // namespace
 
-std::vector<int> fitColumns(int room, const std::vector<ColumnNeed>& others, double firstShare) {
+std::vector<int> fitColumns(int room, const std::vector<ColumnNeed>& columns) {
     room = std::max(0, room);
-    const int firstLeast = int(std::ceil(room * std::clamp(firstShare, 0.0, 1.0)));
-    const int available = room - firstLeast;
-    int leastSum = 0;
-    int extraSum = 0;
-    for (const ColumnNeed& need : others) {
-        const int least = std::max(0, need.least);
-        leastSum += least;
-        extraSum += std::max(0, need.natural - least);
+    std::vector<int> widths(std::max<size_t>(1, columns.size()), 0);
+    int left = room;
+    for (size_t round = 0; round < kRounds && left > 0; ++round) {
+        std::vector<int> lacking(columns.size(), 0);
+        for (size_t column = 0; column < columns.size(); ++column) {
+            lacking[column] = std::max(0, roundTargets(columns[column])[round] - widths[column]);
+        }
+        const int lackingSum = std::accumulate(lacking.begin(), lacking.end(), 0);
+        const bool fits = lackingSum <= left;
+        for (size_t column = 0; column < columns.size(); ++column) {
+            widths[column] +=
+                fits ? lacking[column] : int(int64_t(lacking[column]) * left / lackingSum);
+        }
+        left = room - std::accumulate(widths.begin(), widths.end(), 0);
+        if (!fits) {
+            break;
+        }
     }
-    std::vector<int> widths{0};
-    int taken = 0;
-    for (const ColumnNeed& need : others) {
-        const int least = std::max(0, need.least);
-        const int extra = std::max(0, need.natural - least);
-        const int width = leastSum <= available
-                              ? least + scaled(extra, extraSum, available - leastSum)
-                              : scaled(least, leastSum, available);
-        widths.push_back(width);
-        taken += width;
-    }
-    widths.front() = room - taken;
+    // The rest, and the pixels a shared round leaves in rounding, to the names.
+    widths.front() += left;
     return widths;
 }
 

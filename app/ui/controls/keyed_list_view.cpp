@@ -10,88 +10,139 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace tornel::ui {
 
 namespace {
 
-constexpr int kFileColumn = 0;
-// The file's column keeps at least this share of the list's width.
-constexpr double kFileShare = 0.4;
+constexpr int kNameColumn = 0;
 // Room around a column's text: the cell's margins, and air before the next.
-constexpr int kColumnAir = 16;
+constexpr int kColumnAir = 12;
+// The characters of a name shown before any header is whole.
+constexpr int kNameStart = 10;
+// Between a row's icon and its name.
+constexpr int kIconGap = 4;
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kTagRole = Qt::UserRole + 1;
-
-// For each column after the file's, the texts it shows whole if it can:
-// the widest of the headers of both transfer lists ("From" for the
-// uploads' "To", so both lists line up), and the longest text it usually
-// holds (status words, "100%", sizes, speeds, a name of two words). A
-// longer text is cut, and shown whole in the tool tip.
-struct ColumnTexts {
-    QString header;
-    QString widest;
-};
-const std::vector<ColumnTexts>& columnTexts() {
-    static const std::vector<ColumnTexts> texts{
-        {},
-        {QStringLiteral("Status"), QStringLiteral("Asking Permission")},
-        {QStringLiteral("Progress"), QStringLiteral("100%")},
-        {QStringLiteral("Size"), QStringLiteral("1023.9 MB")},
-        {QStringLiteral("Speed"), QStringLiteral("999.9 KB/s")},
-        {QStringLiteral("From"), QStringLiteral("Margaret Example")}};
-    return texts;
-}
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
+QStringList headersOf(const std::vector<ListColumn>& columns) {
+    QStringList headers;
+    for (const ListColumn& column : columns) {
+        headers << column.header;
+    }
+    return headers;
+}
+
 }  // namespace
 
 KeyedListView::KeyedListView(QWidget* parent, const QString& name, ImageList& icons,
-                             const QStringList& headers)
-    : TwipsControl<QTreeWidget>(parent, name), icons_(icons) {
+                             std::vector<ListColumn> columns)
+    : TwipsControl<QTreeWidget>(parent, name),
+      icons_(icons),
+      columns_(std::move(columns)),
+      widestText_(columns_.size(), 0) {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setColumnCount(int(headers.size()));
-    setHeaderLabels(headers);
+    setColumnCount(int(columns_.size()));
+    setHeaderLabels(headersOf(columns_));
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
+    header()->setMinimumSectionSize(0);  // the widths are worked out to the pixel
     offerCutTextsWhole(*this);
     useFocusMark(*this);
+    fitTimer_.setSingleShot(true);
+    fitTimer_.setInterval(0);
+    QObject::connect(&fitTimer_, &QTimer::timeout, this, [this] { fitColumnsToWidth(); });
     fitColumnsToWidth();
 }
 
-ColumnNeed KeyedListView::columnNeed(int column) const {
-    const QFontMetrics metrics = fontMetrics();
-    const auto width = [&](const QString& text) {
-        return metrics.horizontalAdvance(text) + kColumnAir;
-    };
-    int least = width(headerItem()->text(column));
-    int widest = least;
-    if (column < int(columnTexts().size())) {
-        least = std::max(least, width(columnTexts()[size_t(column)].header));
-        widest = std::max(least, width(columnTexts()[size_t(column)].widest));
+int KeyedListView::textNeed(int column, const QString& shown) const {
+    if (shown.isEmpty()) {
+        return 0;
     }
-    return {least, widest};
+    int need = fontMetrics().horizontalAdvance(shown) + kColumnAir;
+    if (column == kNameColumn) {
+        const QSize icon = iconSize().isValid() ? iconSize() : QSize(16, 16);
+        need += icon.width() + kIconGap;
+    }
+    return need;
+}
+
+ColumnNeed KeyedListView::columnNeed(int column) const {
+    const ListColumn& spec = columns_[size_t(column)];
+    // The header's own margins, or the cells' air where that is more.
+    const int header =
+        std::max(this->header()->sectionSizeHint(column),
+                 fontMetrics().horizontalAdvance(headerItem()->text(column)) + kColumnAir);
+    const int widest = widestText_[size_t(column)];
+    const int design = twipsToPixels(spec.design);
+    const int longest = std::max(widest, header);
+    if (spec.holds == ListColumn::Holds::Values) {
+        return {widest, widest, header, design, longest, textNeed(column, spec.usualWidest)};
+    }
+    const int start = textNeed(column, QString(kNameStart, QLatin1Char('x')));
+    return {std::min(widest, header), std::min(widest, start), header, design, longest, 0};
+}
+
+void KeyedListView::measureRows() {
+    std::fill(widestText_.begin(), widestText_.end(), 0);
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = topLevelItem(row);
+        for (int column = 0; column < columnCount(); ++column) {
+            int& widest = widestText_[size_t(column)];
+            widest = std::max(widest, textNeed(column, item->text(column)));
+        }
+    }
+    rowsChanged_ = false;
+}
+
+void KeyedListView::noteText(int column, const QString& shown) {
+    int& widest = widestText_[size_t(column)];
+    const int need = textNeed(column, shown);
+    if (need > widest) {
+        widest = need;
+        fitSoon();
+    }
+}
+
+int KeyedListView::scrollBarRoom() const {
+    const bool spaced =
+        style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this);
+    return verticalScrollBar()->sizeHint().width() +
+           (spaced ? style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this)
+                   : 0);
+}
+
+void KeyedListView::fitSoon() {
+    fitTimer_.start();
 }
 
 void KeyedListView::fitColumnsToWidth() {
+    fitTimer_.stop();
+    if (rowsChanged_) {
+        measureRows();
+    }
     // The room with a vertical scroll bar counted whether it shows or not:
     // columns then never move as rows come and go.
-    const int room = maximumViewportSize().width() - verticalScrollBar()->sizeHint().width();
+    const int room = maximumViewportSize().width() - scrollBarRoom();
     std::vector<ColumnNeed> needs;
-    for (int column = kFileColumn + 1; column < columnCount(); ++column) {
+    for (int column = 0; column < columnCount(); ++column) {
         needs.push_back(columnNeed(column));
     }
-    std::vector<int> widths = fitColumns(room, needs, kFileShare);
+    std::vector<int> widths = fitColumns(room, needs);
     // The last column takes the pixels a hidden scroll bar leaves, so every
     // other column starts at the same place with or without one.
     widths.back() += std::max(0, viewport()->width() - room);
@@ -108,6 +159,7 @@ void KeyedListView::resizeEvent(QResizeEvent* event) {
 void KeyedListView::changeEvent(QEvent* event) {
     QTreeWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        rowsChanged_ = true;
         fitColumnsToWidth();
     }
 }
@@ -149,6 +201,7 @@ void KeyedListView::addRow(const std::string& key, const std::string& caption,
         addTopLevelItem(item.release());
     }
     rows_.insert(text(key), added);
+    noteText(kNameColumn, added->text(kNameColumn));
 }
 
 std::string KeyedListView::cellText(const std::string& key, int column) const {
@@ -156,7 +209,11 @@ std::string KeyedListView::cellText(const std::string& key, int column) const {
 }
 
 void KeyedListView::setCellText(const std::string& key, int column, const std::string& value) {
-    existingRow(key).setText(column, text(value));
+    QTreeWidgetItem& item = existingRow(key);
+    item.setText(column, text(value));
+    if (column >= 0 && column < columnCount()) {
+        noteText(column, item.text(column));
+    }
 }
 
 std::string KeyedListView::tag(const std::string& key) const {
@@ -170,11 +227,15 @@ void KeyedListView::setTag(const std::string& key, const std::string& value) {
 void KeyedListView::removeRow(const std::string& key) {
     std::unique_ptr<QTreeWidgetItem> removed(&existingRow(key));  // leaves the list with it
     rows_.remove(text(key));
+    rowsChanged_ = true;
+    fitSoon();
 }
 
 void KeyedListView::clear() {
     rows_.clear();
     QTreeWidget::clear();
+    rowsChanged_ = true;
+    fitSoon();
 }
 
 std::vector<std::string> KeyedListView::keys() const {

@@ -2,9 +2,11 @@
 
 #include "core/interfaces/transfer_list.h"
 #include "ui/controls/column_widths.h"
+#include "ui/controls/list_column.h"
 #include "ui/controls/twips_control.h"
 
 #include <QHash>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <string>
@@ -16,17 +18,17 @@ class ImageList;
 
 // A report-style list whose rows are found by a text key: columns with
 // headers, rows added on top or at the end with the small icon of a file type
-// from the owner's image list, a Tag per row. The columns follow the list's
-// width alone, never its texts, so they stand still while a row's status
-// changes and lists of one width line up: the first column (the file)
-// keeps at least two fifths and takes the spare width; the others are as
-// wide as their header and the longest texts they usually hold, narrowed
-// alike (their headers last) where that would leave the file less. A text
+// from the owner's image list, a Tag per row. The columns' widths follow
+// the list's width and its rows' texts (see fitColumns): values show whole
+// before headers, the first column (the names) takes what its names need
+// and lends the rest. They are worked out again when the list is resized,
+// when rows come or go, and when a text outgrows every earlier one of its
+// column; a value that changes within those widths moves nothing. A text
 // cut with "…" is offered whole as a tool tip.
 class KeyedListView : public TwipsControl<QTreeWidget>, public TransferList {
   public:
     KeyedListView(QWidget* parent, const QString& name, ImageList& icons,
-                  const QStringList& headers);
+                  std::vector<ListColumn> columns);
 
     bool rowExists(const std::string& key) const override;
     void addRow(const std::string& key, const std::string& text, const std::string& iconPath,
@@ -54,13 +56,30 @@ class KeyedListView : public TwipsControl<QTreeWidget>, public TransferList {
 
   private:
     QTreeWidgetItem& existingRow(const std::string& key) const;
-    // Sets the columns' widths for the list's present width.
+    // Sets the columns' widths for the list's present width and texts.
     void fitColumnsToWidth();
-    // What column `column` (after the file's) asks for.
+    // The width a vertical scroll bar takes from the rows when it shows.
+    int scrollBarRoom() const;
+    // Fits the columns once the present changes are done.
+    void fitSoon();
+    // What column `column` asks for.
     ColumnNeed columnNeed(int column) const;
+    // The width that shows `text` whole in column `column`.
+    int textNeed(int column, const QString& text) const;
+    // Notes a text shown in column `column`; fits the columns when it is
+    // wider than every earlier one.
+    void noteText(int column, const QString& text);
+    // The widest texts of the rows, measured again.
+    void measureRows();
 
     ImageList& icons_;
+    const std::vector<ListColumn> columns_;
     QHash<QString, QTreeWidgetItem*> rows_;
+    // Per column, the width that shows its rows' widest text whole;
+    // measured again (rowsChanged_) after a row leaves.
+    std::vector<int> widestText_;
+    bool rowsChanged_ = false;
+    QTimer fitTimer_;
 };
 
 }  // namespace tornel::ui

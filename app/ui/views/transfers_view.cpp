@@ -8,6 +8,7 @@
 #include "core/state/download.h"
 #include "core/util/utilities.h"
 #include "ui/controls/make_child.h"
+#include "ui/controls/transfer_columns.h"
 #include "ui/skin/skin.h"
 #include "ui/skinned/button_images.h"
 #include "ui/views/core_actions.h"
@@ -35,16 +36,6 @@ constexpr Twips kListTop = ViewWindow::kContentTop;
 constexpr int kRefreshMs = 1000;
 constexpr int kStatusColumn = 1;
 
-const QStringList& columns(const QString& peer) {
-    static const QStringList down{QStringLiteral("File"),     QStringLiteral("Status"),
-                                  QStringLiteral("Progress"), QStringLiteral("Size"),
-                                  QStringLiteral("Speed"),    QStringLiteral("From")};
-    static const QStringList up{QStringLiteral("File"),     QStringLiteral("Status"),
-                                QStringLiteral("Progress"), QStringLiteral("Size"),
-                                QStringLiteral("Speed"),    QStringLiteral("To")};
-    return peer == QStringLiteral("From") ? down : up;
-}
-
 // "\r" and the file name of each download, so the list starts with a line break.
 std::string nameList(const std::vector<std::shared_ptr<cDownload>>& downloads) {
     std::string names;
@@ -59,9 +50,9 @@ std::string nameList(const std::vector<std::shared_ptr<cDownload>>& downloads) {
 TransfersView::TransfersView(ViewSwitcher& switcher)
     : ViewWindow(QStringLiteral("frmTrans"), 2, switcher),
       lvDown(makeChild<KeyedListView>(this, QStringLiteral("lvDown"), lstIcons,
-                                      columns(QStringLiteral("From")))),
+                                      downloadColumns())),
       lvUp(makeChild<KeyedListView>(this, QStringLiteral("lvUp"), lstIcons,
-                                    columns(QStringLiteral("To")))),
+                                    uploadColumns())),
       timUpdate(makeChild<QTimer>(this)),
       lists_(switcher.state()) {
     addActionButtons(QStringLiteral("transfers"), transferButtonTags(),

@@ -4,6 +4,7 @@
 #include "qellib/x_file.h"
 #include "support/file_contents.h"
 #include "ui/controls/keyed_list_view.h"
+#include "ui/controls/transfer_columns.h"
 
 #include <QSignalSpy>
 
@@ -61,14 +62,8 @@ class TransferListsTest : public WindowTest {
     }
 
     ui::ImageList icons;
-    ui::KeyedListView lvDown{nullptr,
-                             QStringLiteral("lvDown"),
-                             icons,
-                             {"File", "Status", "Progress", "Size", "Speed", "From"}};
-    ui::KeyedListView lvUp{nullptr,
-                           QStringLiteral("lvUp"),
-                           icons,
-                           {"File", "Status", "Progress", "Size", "Speed", "To"}};
+    ui::KeyedListView lvDown{nullptr, QStringLiteral("lvDown"), icons, ui::downloadColumns()};
+    ui::KeyedListView lvUp{nullptr, QStringLiteral("lvUp"), icons, ui::uploadColumns()};
     TransferLists lists{state};
 };
 

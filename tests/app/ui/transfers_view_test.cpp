@@ -244,7 +244,7 @@ TEST_F(TransfersViewTest, ListsShareTheHeightBelowTheButtons) {
     EXPECT_EQ(view().lvUp->Width(), view().lvDown->Width());
 }
 
-// Column widths of `list`, and where each column starts.
+// Column widths of `list`.
 std::vector<int> columnWidths(const QTreeWidget& list) {
     std::vector<int> widths;
     for (int column = 0; column < list.columnCount(); ++column) {
@@ -252,15 +252,8 @@ std::vector<int> columnWidths(const QTreeWidget& list) {
     }
     return widths;
 }
-std::vector<int> columnStarts(const QTreeWidget& list) {
-    std::vector<int> starts;
-    for (int column = 0; column < list.columnCount(); ++column) {
-        starts.push_back(list.header()->sectionViewportPosition(column));
-    }
-    return starts;
-}
 
-TEST_F(TransfersViewTest, TheFileColumnKeepsItsShareAndTakesTheSpareWidth) {
+TEST_F(TransfersViewTest, TheColumnsFillTheListAndStopGrowingOnceTheirTextsAreWhole) {
     views.Display(view());
     for (int i = 0; i < 25; ++i) {
         addDownload("dl" + std::to_string(i), i % 2 ? DL_Cancelled : DL_Downloading);
@@ -273,30 +266,23 @@ TEST_F(TransfersViewTest, TheFileColumnKeepsItsShareAndTakesTheSpareWidth) {
         const std::vector<int> widths = columnWidths(list);
         return std::accumulate(widths.begin() + 1, widths.end(), 0);
     };
-    // Smallest: the file keeps two fifths, the others share the rest.
+    // Smallest: the columns share the list's width, with no blank header.
     view().resize(view().minimumSize());
     QApplication::processEvents();
     const int smallRoom = list.viewport()->width();
-    EXPECT_GE(list.columnWidth(0), smallRoom * 2 / 5) << "at the smallest size";
     EXPECT_EQ(list.columnWidth(0) + othersWidth(), smallRoom) << "no blank header";
     const int smallOthers = othersWidth();
-    // Large: the others reach their own widths and stop; the file takes the rest.
-    view().resize(1100, 760);
-    QApplication::processEvents();
-    const int largeRoom = list.viewport()->width();
-    EXPECT_GE(list.columnWidth(0), largeRoom - othersWidth()) << "at a large size";
-    EXPECT_GT(list.columnWidth(0), largeRoom / 2);
-    EXPECT_GE(list.columnWidth(1),
-              list.fontMetrics().horizontalAdvance(QStringLiteral("Asking Permission")));
-    EXPECT_LT(list.columnWidth(5), list.fontMetrics().horizontalAdvance(
-                                       QStringLiteral("Bartholomew Fitzgerald-Montgomery")))
-        << "a long peer name does not take the file's room";
-    EXPECT_GT(othersWidth(), smallOthers);
+    // Large: the others reach their texts' widths and stop; the file takes the rest.
     view().resize(1400, 760);
     QApplication::processEvents();
     const std::vector<int> wider = columnWidths(list);
+    EXPECT_GE(list.columnWidth(5), list.fontMetrics().horizontalAdvance(QStringLiteral(
+                                       "Bartholomew Fitzgerald-Montgomery of the Western Isles")));
     view().resize(1100, 760);
     QApplication::processEvents();
+    EXPECT_GT(othersWidth(), smallOthers);
+    const int largeRoom = list.viewport()->width();
+    EXPECT_EQ(list.columnWidth(0) + othersWidth(), largeRoom);
     for (int column = 1; column + 1 < list.columnCount(); ++column) {
         EXPECT_EQ(wider[size_t(column)], list.columnWidth(column))
             << "column " << column << " keeps its width once it has room";
@@ -304,34 +290,54 @@ TEST_F(TransfersViewTest, TheFileColumnKeepsItsShareAndTakesTheSpareWidth) {
     EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
 }
 
-TEST_F(TransfersViewTest, ColumnsStandStillWhileARowChangesAndBothListsLineUp) {
+TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerText) {
     views.Display(view());
-    const auto dl = addDownload("moving", DL_Pending);
+    const auto dl = addDownload("moving", DL_Downloading);
     dl->remotePath = "\\a.txt";
+    dl->extendedStatus = "Asking Permission";
+    dl->lngSize = 734003200;
     view().updateLists();
-    addUploadRow("U1", "Uploading");
     QApplication::processEvents();
     const std::vector<int> before = columnWidths(*view().lvDown);
-    for (const auto& [status, extended] : {std::pair{DL_Downloading, "Asking Permission"},
+    // Progress, speed and shorter statuses come and go within the widths.
+    int tick = 0;
+    for (const auto& [status, extended] : {std::pair{DL_Downloading, ""},
+                                           {DL_Downloading, "Resuming"},
                                            {DL_Downloading, ""},
-                                           {DL_Complete, ""},
-                                           {DL_Cancelled, "Cancelled by sender"}}) {
+                                           {DL_Complete, ""}}) {
         dl->Status = status;
         dl->extendedStatus = extended;
-        dl->lngSize = 734003200;
-        dl->lngProgress = 312000000;
+        dl->lngProgress = 312000000 + 97000000 * tick;
+        dl->lngThisChunk = 1500 * 15 * 97 * ++tick;
         view().updateLists();
         QApplication::processEvents();
         EXPECT_EQ(columnWidths(*view().lvDown), before) << "at " << extended << status;
     }
-    // Many rows below (a scroll bar) and one above: the columns still line up.
-    for (int i = 0; i < 30; ++i) {
-        addUploadRow("R" + std::to_string(i), "Complete");
-    }
-    EXPECT_TRUE(waitUntil([&] { return view().lvUp->verticalScrollBar()->isVisible(); }, 5000));
+    // A status longer than any before widens its column, at the file's cost.
+    dl->Status = DL_Cancelled;
+    dl->extendedStatus = "Cancelled by sender, who removed the folder";
+    view().updateLists();
     QApplication::processEvents();
-    EXPECT_EQ(columnStarts(*view().lvDown), columnStarts(*view().lvUp));
-    EXPECT_EQ(columnWidths(*view().lvDown), before);
+    const std::vector<int> after = columnWidths(*view().lvDown);
+    EXPECT_GT(after[1], before[1]);
+    EXPECT_LT(after[0], before[0]);
+    // Many rows of the same texts bring a scroll bar: no column moves (the
+    // last one gives the bar its room).
+    for (int i = 0; i < 30; ++i) {
+        const auto more = addDownload("more" + std::to_string(i), DL_Complete);
+        more->remotePath = "\\b.txt";
+    }
+    view().updateLists();
+    EXPECT_TRUE(waitUntil([&] { return view().lvDown->verticalScrollBar()->isVisible(); }, 5000));
+    QApplication::processEvents();
+    std::vector<int> scrolled = columnWidths(*view().lvDown);
+    EXPECT_EQ(std::vector<int>(scrolled.begin(), scrolled.end() - 1),
+              std::vector<int>(after.begin(), after.end() - 1));
+    // Once the long status's row leaves, the column gives the width back.
+    removeDownload(state, *dl, view().lvDown);
+    QApplication::processEvents();
+    EXPECT_LT(columnWidths(*view().lvDown)[1], after[1]);
+    EXPECT_GT(columnWidths(*view().lvDown)[0], after[0]);
 }
 
 // A peer node on loopback sharing a file, and the program's own node.
