@@ -57,6 +57,18 @@ PromptAnswer answerOf(int button) {
     }
 }
 
+// Runs `dialog` blocking only the window it belongs to: the program's other
+// windows (an access question, an incoming file) still take their clicks
+// while the user looks for a file. The file chosen, or "" when cancelled.
+std::string chosenFile(QFileDialog& dialog) {
+    dialog.setObjectName(QStringLiteral("fileDialog"));
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
 }  // namespace
 
 PromptAnswer DialogPrompts::messageBox(const std::string& text, PromptButtons buttons,
@@ -83,13 +95,18 @@ std::string DialogPrompts::browseFolder(const std::string& title, const std::str
 }
 
 std::string DialogPrompts::openFileName(const std::string& title) {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), qt(title)).toStdString();
+    QFileDialog dialog(QApplication::activeWindow(), qt(title));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosenFile(dialog);
 }
 
 std::string DialogPrompts::saveFileName(const std::string& title,
                                         const std::string& suggestedName) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), qt(title), qt(suggestedName))
-        .toStdString();
+    QFileDialog dialog(QApplication::activeWindow(), qt(title));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(qt(suggestedName));
+    return chosenFile(dialog);
 }
 
 void DialogPrompts::beep() {

@@ -1,0 +1,105 @@
+#include "app/ui/window_fixture.h"
+#include "support/wait.h"
+#include "ui/dialog_prompts.h"
+#include "ui/prompts/confirm_prompt.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+namespace tornel::test {
+namespace {
+
+// The file dialog shown at the moment, if any.
+QFileDialog* shownFileDialog() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        if (dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// A click that travels the way a user's does, through the window system,
+// where a modal dialog can block it.
+void clickThroughWindow(QWidget* widget) {
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+class FileDialogTest : public WindowTest {
+  protected:
+    // Runs `whileOpen` once the dialog that `open` shows is up, then closes
+    // the dialog; `open` returns when it is closed.
+    void whileDialogOpen(const std::function<void()>& open,
+                         const std::function<void()>& whileOpen) {
+        bool done = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QFileDialog* dialog = shownFileDialog();
+            if (!dialog || done) {
+                return;
+            }
+            done = true;
+            whileOpen();
+            dialog->reject();
+        });
+        poll.start();
+        open();
+        EXPECT_TRUE(done) << "the file dialog was never shown";
+    }
+
+    // A chat-like window the dialog belongs to, active as the user's click left it.
+    QWidget owner;
+    DialogPrompts prompts;
+};
+
+TEST_F(FileDialogTest, AnAccessPromptTakesAClickWhileAFileDialogIsOpen) {
+    owner.setWindowTitle(QStringLiteral("Chat - Ann"));
+    owner.resize(300, 200);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &owner; }));
+
+    struct Case {
+        const char* what;
+        std::function<std::string()> open;
+    };
+    const Case cases[] = {
+        {"open", [&] { return prompts.openFileName("Send File to Ann"); }},
+        {"save", [&] { return prompts.saveFileName("Save File As", "a.txt"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::frmConfirm prompt(state, context.screen);
+        prompt.requestingID = "PEER";
+        prompt.requestingName = "Ann";
+        prompt.setInfo("Ann would like to access /home/sam/Shared/a.txt");
+        prompt.showPrompt();
+        owner.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &owner; }));
+        std::string chosen = "unset";
+        whileDialogOpen([&] { chosen = c.open(); },
+                        [&] {
+                            QFileDialog* dialog = shownFileDialog();
+                            EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+                            EXPECT_EQ(dialog->parentWidget(), &owner);
+                            clickThroughWindow(prompt.cmdDeny);
+                            EXPECT_TRUE(waitUntil([&] { return prompt.Decision(); }, 5000));
+                        });
+        EXPECT_TRUE(prompt.Decision());
+        EXPECT_FALSE(prompt.allowed());
+        EXPECT_EQ(chosen, "") << "cancelled";
+    }
+}
+
+}  // namespace
+}  // namespace tornel::test
