@@ -1,11 +1,13 @@
 #include "ui/dialog_prompts.h"
 
 #include "orvdll/browse_folders.h"
+#include "ui/controls/make_child.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace tornel {
 namespace {
@@ -57,16 +59,29 @@ PromptAnswer answerOf(int button) {
     }
 }
 
+// A file dialog that belongs to the active window. That window may close
+// while the dialog waits, and take the dialog along.
+QPointer<QFileDialog> fileDialog(const std::string& title) {
+    return ui::makeChild<QFileDialog>(QApplication::activeWindow(), qt(title));
+}
+
 // Runs `dialog` blocking only the window it belongs to: the program's other
 // windows (an access question, an incoming file) still take their clicks
-// while the user looks for a file. The file chosen, or "" when cancelled.
-std::string chosenFile(QFileDialog& dialog) {
-    dialog.setObjectName(QStringLiteral("fileDialog"));
-    dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+// while the user looks for a file. The file chosen, or "" when cancelled or
+// when the window closed meanwhile.
+std::string chosenFile(QPointer<QFileDialog> dialog) {
+    dialog->setObjectName(QStringLiteral("fileDialog"));
+    dialog->setWindowModality(Qt::WindowModal);
+    const int answer = dialog->exec();
+    if (dialog.isNull()) {
         return {};
     }
-    return dialog.selectedFiles().constFirst().toStdString();
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (answer != QDialog::Accepted || chosen.isEmpty()) {
+        return {};
+    }
+    return chosen.constFirst().toStdString();
 }
 
 }  // namespace
@@ -95,17 +110,17 @@ std::string DialogPrompts::browseFolder(const std::string& title, const std::str
 }
 
 std::string DialogPrompts::openFileName(const std::string& title) {
-    QFileDialog dialog(QApplication::activeWindow(), qt(title));
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QPointer<QFileDialog> dialog = fileDialog(title);
+    dialog->setFileMode(QFileDialog::ExistingFile);
     return chosenFile(dialog);
 }
 
 std::string DialogPrompts::saveFileName(const std::string& title,
                                         const std::string& suggestedName) {
-    QFileDialog dialog(QApplication::activeWindow(), qt(title));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.selectFile(qt(suggestedName));
+    const QPointer<QFileDialog> dialog = fileDialog(title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(qt(suggestedName));
     return chosenFile(dialog);
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace tornel::test {
@@ -49,8 +50,11 @@ class FileDialogTest : public WindowTest {
                 return;
             }
             done = true;
+            const QPointer<QFileDialog> open = dialog;
             whileOpen();
-            dialog->reject();
+            if (open) {
+                open->reject();
+            }
         });
         poll.start();
         open();
@@ -98,6 +102,29 @@ TEST_F(FileDialogTest, AnAccessPromptTakesAClickWhileAFileDialogIsOpen) {
         EXPECT_TRUE(prompt.Decision());
         EXPECT_FALSE(prompt.allowed());
         EXPECT_EQ(chosen, "") << "cancelled";
+    }
+}
+
+// The window a file dialog belongs to can close while the dialog waits
+// (its peer gone, the program ending): the dialog goes with it, and the
+// question reads as cancelled.
+TEST_F(FileDialogTest, AWindowClosedUnderItsFileDialogEndsTheQuestion) {
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        auto window = std::make_unique<QWidget>();
+        window->resize(300, 200);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window.get(); }));
+        std::string chosen = "unset";
+        whileDialogOpen(
+            [&] {
+                chosen = save ? prompts.saveFileName("Save file to", "a.txt")
+                              : prompts.openFileName("Send File to Ann");
+            },
+            [&] { window.reset(); });
+        EXPECT_EQ(chosen, "");
+        EXPECT_EQ(shownFileDialog(), nullptr);
     }
 }
 
