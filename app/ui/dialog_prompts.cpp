@@ -1,11 +1,13 @@
 #include "ui/dialog_prompts.h"
 
 #include "orvdll/browse_folders.h"
+#include "ui/controls/make_child.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace tornel {
 namespace {
@@ -57,6 +59,31 @@ PromptAnswer answerOf(int button) {
     }
 }
 
+// A file dialog that belongs to the active window. That window may close
+// while the dialog waits, and take the dialog along.
+QPointer<QFileDialog> fileDialog(const std::string& title) {
+    return ui::makeChild<QFileDialog>(QApplication::activeWindow(), qt(title));
+}
+
+// Runs `dialog` blocking only the window it belongs to: the program's other
+// windows (an access question, an incoming file) still take their clicks
+// while the user looks for a file. The file chosen, or "" when cancelled or
+// when the window closed meanwhile.
+std::string chosenFile(QPointer<QFileDialog> dialog) {
+    dialog->setObjectName(QStringLiteral("fileDialog"));
+    dialog->setWindowModality(Qt::WindowModal);
+    const int answer = dialog->exec();
+    if (dialog.isNull()) {
+        return {};
+    }
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (answer != QDialog::Accepted || chosen.isEmpty()) {
+        return {};
+    }
+    return chosen.constFirst().toStdString();
+}
+
 }  // namespace
 
 PromptAnswer DialogPrompts::messageBox(const std::string& text, PromptButtons buttons,
@@ -83,13 +110,18 @@ std::string DialogPrompts::browseFolder(const std::string& title, const std::str
 }
 
 std::string DialogPrompts::openFileName(const std::string& title) {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), qt(title)).toStdString();
+    const QPointer<QFileDialog> dialog = fileDialog(title);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return chosenFile(dialog);
 }
 
 std::string DialogPrompts::saveFileName(const std::string& title,
                                         const std::string& suggestedName) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), qt(title), qt(suggestedName))
-        .toStdString();
+    const QPointer<QFileDialog> dialog = fileDialog(title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(qt(suggestedName));
+    return chosenFile(dialog);
 }
 
 void DialogPrompts::beep() {

@@ -42,6 +42,23 @@ TEST(DebugWindow, IsSizedFromTheStoreAndStoresItsSizeWhenClosed) {
     EXPECT_EQ(textBox->geometry(), QRect(8, 8, 284, 184));
 }
 
+// Shrunk as far as it goes, the window still shows a few lines of text
+// inside its margin, and the text box follows every size.
+TEST(DebugWindow, KeepsALeastSizeAtWhichItsTextShows) {
+    platform::DebugOutputWindow window(options());
+    window.show();
+    QWidget& frame = *window.widget();
+    const auto* textBox = frame.findChild<QPlainTextEdit*>();
+    ASSERT_NE(textBox, nullptr);
+    frame.resize(20, 10);
+    const QSize least = frame.size();
+    EXPECT_GE(least.width(), 200);
+    EXPECT_GE(least.height(), 100);
+    EXPECT_EQ(frame.minimumSize(), least);
+    EXPECT_EQ(textBox->geometry(), QRect(8, 8, least.width() - 16, least.height() - 16));
+    EXPECT_GE(textBox->viewport()->height(), 4 * textBox->fontMetrics().lineSpacing());
+}
+
 TEST(DebugWindow, KeepsTheNewestTextOneCharacterPerByte) {
     platform::DebugOutputWindow window(options());
     window.show();

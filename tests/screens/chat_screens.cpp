@@ -120,6 +120,8 @@ void promptScreens(ScreenSet& set) {
                "attic extension - final version (approved by the council).pdf",
                "3 GB");
     set.shots.window(QStringLiteral("incoming-long-path"), *longPath);
+    set.shots.windowsAsPlaced(QStringLiteral("incoming-two-stacked"),
+                              {simple.get(), longPath.get()});
     const auto unusable = prompt("Margaret", "..", "12 bytes");
     set.shots.window(QStringLiteral("incoming-accept-disabled"), *unusable);
     for (ui::IncomingPromptWindow* frm : {simple.get(), longPath.get(), unusable.get()}) {

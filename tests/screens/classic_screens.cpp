@@ -1,10 +1,13 @@
 #include "core/network/node_bring_up.h"
+#include "core/push/file_push.h"
+#include "core/push/upload.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "core/transfers/transfer_lists.h"
 #include "core/util/utilities.h"
 #include "platform/socket_control.h"
 #include "qellib/x_file.h"
+#include "screens/modal_shot.h"
 #include "screens/screens.h"
 #include "support/file_contents.h"
 #include "support/free_port.h"
@@ -15,6 +18,7 @@
 #include "ui/classic/remote_files_window.h"
 #include "ui/classic/transfers_window.h"
 #include "ui/classic/users_window.h"
+#include "ui/dialog_prompts.h"
 #include "ui/settings/settings_dialog.h"
 #include "ui/settings/settings_window.h"
 #include "ui/ui_shell.h"
@@ -39,9 +43,20 @@ void shot(ScreenSet& set, const QString& name, QWidget& window) {
     set.shots.window(name, window);
 }
 
+// Folders nested under "Music/Live" whose names are long.
+const char* const kNestedLive = "2025-08-14 Open-air concert at the lake — the complete recording";
+const char* const kNestedSet = "Second set with the string quartet and the choir (remastered)";
+
 void makeShare(const test::TempFolder& folder) {
     for (const char* dir : {"Music/Live", "Photos", "Documents"}) {
         std::filesystem::create_directories(folder.file(dir));
+    }
+    const std::string nested = std::string("Music/Live/") + kNestedLive + "/" + kNestedSet;
+    std::filesystem::create_directories(folder.file(nested));
+    for (const char* name :
+         {"01 Overture for strings and voices in the evening light.flac",
+          "02 Ἀλέξανδρος — Θεσσαλονίκη nocturne.flac", "03 東京の夏の夜の合唱.flac", "cover.jpg"}) {
+        test::writeFile(folder.file(nested + "/" + name), std::string(4096, 'x'));
     }
     for (const char* name :
          {"Music/track 01.mp3", "Music/track 02.mp3", "Music/cover.png", "Music/lyrics.txt",
@@ -129,7 +144,38 @@ void filesScreens(ScreenSet& set, const qel::typNodeInfo& sharer) {
     frm->setWidth(3000);
     frm->setHeight(3000);
     shot(set, QStringLiteral("files-smallest"), *frm);
+    // Deep in folders with long names, at a large size.
+    for (const char* folder : {"Music", "Live", kNestedLive, kNestedSet}) {
+        pick(*frm, folder);
+        frm->lstFiles_DblClick();
+    }
+    frm->resize(1000, 700);
+    shot(set, QStringLiteral("files-nested-long-names-large"), *frm);
     frm->close();
+}
+
+// The answers of a known user to a file offered: refused, or it could not
+// be sent; asked with the program's own message boxes.
+void pushAnswers(ScreenSet& set, const std::string& nodeID) {
+    AppState& state = set.state;
+    const std::shared_ptr<Prompts> kept = state.ui.prompts;
+    state.ui.prompts = std::make_shared<DialogPrompts>();
+    const struct {
+        const char* name;
+        const char* answer;
+    } answers[] = {{"dialog-push-refused", "REFUSE"}, {"dialog-push-not-sent", "FAILED"}};
+    for (const auto& answer : answers) {
+        auto offer = std::make_shared<cUpload>();
+        offer->reqID = std::string("PUSH-") + answer.answer;
+        offer->nodeID = nodeID;
+        offer->filePath = "/home/sam/Shared/Holiday photos.zip";
+        state.pendingPushes.add(offer, offer->reqID);
+        modalShot(set.shots, QString::fromLatin1(answer.name), [&] {
+            Push_RemoteProcReturn(state, qel::StringArray{answer.answer, ""}, offer->reqID,
+                                  offer->nodeID);
+        });
+    }
+    state.ui.prompts = kept;
 }
 
 void addDownload(AppState& state, const std::string& name, int32_t status, int64_t progress,
@@ -320,9 +366,19 @@ void classicScreens(ScreenSet& set) {
     state.qelSession->Connect(sharer.address());
     state.qelSession->Connect(plain.address());
     usersListed(set, users);
+    {
+        test::PeerNode longName("LONGNAME",
+                                "Bartholomew Fitzgerald-Montgomery (Studio PC upstairs)", "");
+        test::PeerNode cjk("CJKNAME", "東京の家族のパソコン — 居間", shared.path());
+        state.qelSession->Connect(longName.address());
+        state.qelSession->Connect(cjk.address());
+        users.showUsers();
+        shot(set, QStringLiteral("users-long-names"), users);
+    }
     const std::vector<qel::typNodeInfo> found = state.qelSession->getNodeInfo("SHARER", true);
     if (!found.empty() && !found.front().ID.empty()) {
         filesScreens(set, found.front());
+        pushAnswers(set, found.front().ID);
     }
     namelessGrantScreen(set);
     transfersScreens(set);

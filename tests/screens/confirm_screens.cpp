@@ -52,22 +52,6 @@ void listShot(ScreenShots& shots, const QString& name, ui::frmConfirm& prompt) {
     prompt.cboTime->hidePopup();
 }
 
-// The prompts as they stand on the screen, each at its place, on one picture.
-void stackedShot(ScreenShots& shots, const QString& name, std::vector<QWidget*> windows) {
-    QRect bounds;
-    for (QWidget* window : windows) {
-        bounds = bounds.united(window->geometry());
-    }
-    QPixmap screen(bounds.size());
-    screen.fill(QColor(0x3a, 0x5f, 0x8a));  // a desktop behind them
-    QPainter painter(&screen);
-    for (QWidget* window : windows) {
-        painter.drawPixmap(window->geometry().topLeft() - bounds.topLeft(), window->grab());
-    }
-    painter.end();
-    shots.save(name, screen);
-}
-
 }  // namespace
 
 void confirmScreens(ScreenSet& set) {
@@ -86,6 +70,13 @@ void confirmScreens(ScreenSet& set) {
         set.shots.window(QStringLiteral("confirm-long"), shown.prompt);
     }
     {
+        // A name of 13 characters beside a deep path: the folders give way.
+        ShownPrompt shown(set.state, "Björn Büro-PC",
+                          "/home/sam/Shared/Photos/2023 summer holiday in the mountains/"
+                          "Day 4 - the long walk to the lake/IMG_2041.jpg");
+        set.shots.window(QStringLiteral("confirm-13-character-name-long-path"), shown.prompt);
+    }
+    {
         ShownPrompt shown(set.state, "Unknown User", "/srv/share/a.txt");
         set.shots.window(QStringLiteral("confirm-unknown"), shown.prompt);
     }
@@ -99,8 +90,8 @@ void confirmScreens(ScreenSet& set) {
         // Two requests waiting: the second prompt stands above the first.
         ShownPrompt first(set.state, "Ann", "/home/sam/Shared/Music/Holiday.mp3");
         ShownPrompt second(set.state, "Bob Sample", "/home/sam/Shared/Photos/beach.jpg");
-        stackedShot(set.shots, QStringLiteral("confirm-two-stacked"),
-                    {&first.prompt, &second.prompt});
+        set.shots.windowsAsPlaced(QStringLiteral("confirm-two-stacked"),
+                                  {&first.prompt, &second.prompt});
     }
 }
 

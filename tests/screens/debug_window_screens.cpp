@@ -33,6 +33,11 @@ void debugWindowScreens(ScreenSet& set) {
     QApplication::processEvents();
     if (QWidget* widget = window->widget()) {
         set.shots.window(QStringLiteral("debug-window"), *widget);
+        const QSize design = widget->size();
+        widget->resize(widget->minimumSize());
+        QApplication::processEvents();
+        set.shots.window(QStringLiteral("debug-window-smallest"), *widget);
+        widget->resize(design);
         widget->hide();
     }
 }

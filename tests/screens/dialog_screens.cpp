@@ -3,6 +3,7 @@
 #include "core/program/program.h"
 #include "core/program/shutdown.h"
 #include "core/program/single_instance.h"
+#include "core/push/file_push.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "screens/modal_shot.h"
@@ -12,6 +13,7 @@
 #include "ui/classic/remote_files_window.h"
 #include "ui/dialog_prompts.h"
 #include "ui/prompts/confirm_prompt.h"
+#include "ui/prompts/incoming_prompt_window.h"
 #include "ui/settings/downloads_tab.h"
 #include "ui/settings/network_tab.h"
 #include "ui/settings/settings_dialog.h"
@@ -23,6 +25,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -172,6 +176,34 @@ void findingLocalShot(ScreenSet& set, ui::SettingsWindow& window, ui::SettingsDi
     dialog.tabSettings->setCurrentIndex(0);
 }
 
+// Prompts that answer the input box with `answer` and ask the rest for real.
+class AnsweredInput : public DialogPrompts {
+  public:
+    explicit AnsweredInput(std::string answer) : answer_(std::move(answer)) {}
+    std::string inputBox(const std::string&, const std::string&, const std::string&) override {
+        return answer_;
+    }
+
+  private:
+    std::string answer_;
+};
+
+// A listen port out of range refused on OK, and a server added twice.
+void refusedEntries(ScreenSet& set, ui::SettingsDialog& dialog) {
+    QLineEdit& port = *dialog.network->txtPort;
+    const QString keptPort = port.text();
+    port.setText(QStringLiteral("70000"));
+    modalShot(set.shots, QStringLiteral("dialog-settings-refused"), [&] { dialog.cmdOK_Click(); });
+    port.setText(keptPort);
+
+    const std::shared_ptr<Prompts> kept = set.state.ui.prompts;
+    set.state.ui.prompts = std::make_shared<AnsweredInput>("fileserver");
+    dialog.network->cmdAddNode_Click();
+    modalShot(set.shots, QStringLiteral("dialog-server-listed-already"),
+              [&] { dialog.network->cmdAddNode_Click(); });
+    set.state.ui.prompts = kept;
+}
+
 // The settings dialog's input box, folder picker and search for local nodes.
 void settingsDialogs(ScreenSet& set) {
     ui::SettingsWindow& window = set.shell.settingsWindow();
@@ -184,7 +216,46 @@ void settingsDialogs(ScreenSet& set) {
               [&] { dialog.downloads->cmdBrowse_Click(); });
 
     findingLocalShot(set, window, dialog);
+    refusedEntries(set, dialog);
     dialog.cmdCancel_Click();
+}
+
+// The two file dialogs: the file to send to a user, and where an incoming
+// file goes ("Save to..."), over a folder of a few files.
+void fileDialogs(ScreenSet& set) {
+    const test::TempFolder files;
+    for (const char* name : {"Holiday photos.zip", "letter.odt", "scan-04.pdf"}) {
+        test::writeFile(files.file(name), "x");
+    }
+    const QString kept = QDir::currentPath();
+    const std::string keptDownloads = set.state.DownloadPath;
+    QDir::setCurrent(QString::fromStdString(files.path()));
+    qel::typNodeInfo node;
+    node.ID = "5E5E";
+    node.Name = "Ann Example";
+    modalShot(set.shots, QStringLiteral("dialog-send-file"), [&] { pushFile(set.state, node); });
+
+    set.state.DownloadPath = files.path();
+    ui::IncomingPromptWindow prompt(set.state);
+    prompt.setInfo("Margaret would like to send you a file.");
+    prompt.setNameText("Saturday photos.zip");
+    prompt.setSizeText("Size: 48.2 MB");
+    prompt.setFileName("Saturday photos.zip");
+    prompt.showPlaced();
+    settle();
+    modalShot(set.shots, QStringLiteral("dialog-save-file"), [&] { prompt.cmdSaveTo_Click(); });
+    prompt.cmdRefuse_Click();
+    QDir::setCurrent(kept);
+    set.state.DownloadPath = keptDownloads;
+}
+
+// A file asked for again while its download is listed.
+void duplicateDownload(ScreenSet& set) {
+    const std::shared_ptr<cDownload> listed = addDownload(set.state, "concert.mkv", DL_Downloading);
+    modalShot(set.shots, QStringLiteral("dialog-duplicate-download"), [&] {
+        downloadFile(set.state, listed->remotePath, listed->localPath, listed->nodeID);
+    });
+    set.state.downloads.clear();
 }
 
 // A second copy started on a program folder that a running copy holds.
@@ -198,6 +269,23 @@ void alreadyRunning(ScreenSet& set) {
     modalShot(set.shots, QStringLiteral("dialog-already-running"), [&] { program.start(); });
 }
 
+// The two start-up messages that end a copy: a Settings.xml that can be
+// neither read nor kept aside (here a folder in its place), and a program
+// folder it cannot write in.
+void startUpMessages(ScreenSet& set) {
+    const test::TempFolder folder;
+    QDir(QString::fromStdString(folder.path())).mkdir(QStringLiteral("Settings.xml"));
+    AppState unreadable(folder.path(), CommandLine());
+    unreadable.ui.prompts = std::make_shared<DialogPrompts>();
+    Program reading(unreadable);
+    modalShot(set.shots, QStringLiteral("dialog-settings-unreadable"), [&] { reading.start(); });
+
+    AppState unwritable("/sys", CommandLine());
+    unwritable.ui.prompts = std::make_shared<DialogPrompts>();
+    Program writing(unwritable);
+    modalShot(set.shots, QStringLiteral("dialog-folder-not-writable"), [&] { writing.start(); });
+}
+
 }  // namespace
 
 void dialogScreens(ScreenSet& set) {
@@ -209,6 +297,9 @@ void dialogScreens(ScreenSet& set) {
     saveChanges(set);
     settingsDialogs(set);
     alreadyRunning(set);
+    fileDialogs(set);
+    duplicateDownload(set);
+    startUpMessages(set);
 }
 
 }  // namespace tornel::screens

@@ -59,6 +59,23 @@ void complete(ui::DownloadStatusWindow& w) {
     w.setSpeedText("");
 }
 
+// A download its file failed: the reason stands where the progress was.
+void endedBy(ui::DownloadStatusWindow& w, const std::string& reason) {
+    downloading(w);
+    w.setProgressText(reason);
+    w.setCaption("Cancelled - Holiday photos.zip");
+    w.setSpeedText("");
+    w.setRefreshTimer(false);
+}
+
+void folderRemoved(ui::DownloadStatusWindow& w) {
+    endedBy(w, "Folder removed");
+}
+
+void diskFull(ui::DownloadStatusWindow& w) {
+    endedBy(w, "Disk full");
+}
+
 void longName(ui::DownloadStatusWindow& w) {
     downloading(w);
     const std::string name =
@@ -84,6 +101,8 @@ void downloadScreens(ScreenSet& set) {
         {"download-receiving-information-mode", downloading, true},
         {"download-complete", complete, false},
         {"download-long-name", longName, false},
+        {"download-folder-removed", folderRemoved, false},
+        {"download-disk-full", diskFull, true},
     };
     for (const auto& state : states) {
         auto record = std::make_shared<cDownload>(set.state);

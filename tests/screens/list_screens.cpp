@@ -13,7 +13,10 @@
 #include "ui/views/sharing_view.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QListWidget>
 #include <QPointer>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
@@ -116,6 +119,33 @@ void classicChatSizes(ScreenSet& set) {
     settle();
 }
 
+// A cut name of the Explore list with the tool tip that shows it whole.
+void cutNameWithTip(ScreenSet& set, ui::ExploreView& view) {
+    QListWidget& list = *view.lstFiles;
+    const QRect item = list.visualItemRect(list.item(0));
+    const QPoint at = item.center();
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &help);
+    settle();
+    // Where the desktop puts a tool tip: just below and right of the pointer.
+    const QPoint tipAt = list.viewport()->mapTo(&view, at) + QPoint(2, 16);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) {
+            set.shots.windowWithPopup(QStringLiteral("explore-cut-name-tip"), view, *window, tipAt);
+        }
+    }
+    QToolTip::hideText();
+    settle();
+}
+
+// The Explore list while a folder's listing is on its way.
+void exploreListLoading(ScreenSet& set, ui::ExploreView& view) {
+    using Image = ui::ExploreView::UserImage;
+    view.lstFiles->clear();
+    view.lstFiles->addEntry("Loading", view.imgUsers.picture(Image::imgSearching));
+    shot(set, QStringLiteral("explore-list-loading"), view);
+}
+
 // The Explore view at its least size with long names in several scripts,
 // users still "Loading", and a folder listed.
 void exploreNamesScreens(ScreenSet& set) {
@@ -156,9 +186,11 @@ void exploreNamesScreens(ScreenSet& set) {
     const QSize design = view.size();
     view.resize(view.minimumSize());
     shot(set, QStringLiteral("explore-long-names-smallest"), view);
+    cutNameWithTip(set, view);
     view.resize(1100, 760);
     shot(set, QStringLiteral("explore-long-names-large"), view);
     view.resize(design);
+    exploreListLoading(set, view);
     tree.clearNodes();
     view.lstFiles->clear();
     settle();

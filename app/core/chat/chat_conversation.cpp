@@ -44,8 +44,12 @@ std::optional<std::string> ChatConversation::send(const std::string& text) {
 }
 
 void ChatConversation::noteReceived() {
-    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    lastMsgText_ = "Last message received at " + time.toStdString() + " ";
+    lastMsgText_ =
+        receivedAtText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString());
+}
+
+std::string ChatConversation::receivedAtText(const std::string& time) {
+    return "Last message received at " + time + " ";
 }
 
 void ChatConversation::typingStatus(bool typing) {

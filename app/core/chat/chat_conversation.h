@@ -30,6 +30,8 @@ class ChatConversation {
     // A line from the peer arrived now: lastMsgText becomes "Last message
     // received at TIME " (with the trailing blank).
     void noteReceived();
+    // The status text of a line received at `time` ("HH:mm:ss").
+    static std::string receivedAtText(const std::string& time);
     // Sends the notice "UserTyping" when `typing` differs from the last one sent.
     void typingStatus(bool typing);
     // The window closes: a peer told "typing" last is told "stopped".

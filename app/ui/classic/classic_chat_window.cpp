@@ -144,14 +144,24 @@ void ClassicChatWindow::openFor(const qel::typNodeInfo& node) {
     setStatusText("Chatting with " + node.Name);
 }
 
+Twips ClassicChatWindow::statusLeastWidth() const {
+    // The time of a received line is what the status bar must never cut;
+    // the digits of the status font are all as wide.
+    const QString widest = qt(ChatConversation::receivedAtText("00:00:00"));
+    const QMargins margins = typingPanel->contentsMargins();
+    return pixelsToTwips(typingPanel->indent() + margins.left() + margins.right() +
+                         typingPanel->fontMetrics().horizontalAdvance(widest) + 2);
+}
+
 void ClassicChatWindow::fitMinimumSize() {
     // Room for the input line beside the send button, for the sharing link
-    // beside the ping warning, and for the start of the title.
+    // beside the ping warning, for the start of the title and for the time
+    // of the last received line.
     const Twips M = kInputLeft;
     const Twips width =
         std::max({3 * M + kSendWidth + kLeastInputWidth,
                   kConvLeft + lblSharing->Width() + kLinkGap + lblPing->Width() + kPingRightMargin,
-                  heading.leastWidthFor(QStringLiteral("Chat"))});
+                  heading.leastWidthFor(QStringLiteral("Chat")), statusLeastWidth()});
     const Twips height = kConvTop + kLeastConvHeight + kInputHeight + 2 * kConvLeft + kStatusHeight;
     setMinimumSize(twipsToPixels(width), twipsToPixels(height));
 }

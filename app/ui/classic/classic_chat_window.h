@@ -90,6 +90,9 @@ class ClassicChatWindow : public Form, public ChatWindow {
     void connectControls();
     // The least size at which every control keeps its room.
     void fitMinimumSize();
+    // The least width at which the status bar shows "Last message received
+    // at" and its time whole.
+    Twips statusLeastWidth() const;
     void unload();
 
     AppState& state_;

@@ -55,6 +55,19 @@ HeadingBand::HeadingBand(QWidget* parent, Twips top, Twips height, const QString
     }
 }
 
+void HeadingBand::setTop(Twips top) {
+    const Twips by = top - shpTop->Top();
+    if (by == 0) {
+        return;
+    }
+    shpTop->setTop(top);
+    Image1->setTop(Image1->Top() + by);
+    title->setTop(title->Top() + by);
+    if (subtitle) {
+        subtitle->setTop(subtitle->Top() + by);
+    }
+}
+
 void HeadingBand::fit(Twips clientWidth) {
     shpTop->setWidth(clientWidth + 100);
     Image1->setLeft(clientWidth - Image1->Width() - kPictureMargin);

@@ -15,6 +15,8 @@ struct HeadingBand {
     HeadingBand(QWidget* parent, Twips top, Twips height, const QString& titleName,
                 const QString& title, const QString& subtitleName, const QString& subtitle);
 
+    // Moves the band, its picture and its texts to `top`.
+    void setTop(Twips top);
     // Stretches the band over `clientWidth` (+100, as its right edge hides
     // under the frame) and keeps the picture at the right.
     void fit(Twips clientWidth);

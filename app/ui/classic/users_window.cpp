@@ -24,7 +24,8 @@ constexpr int kLoadIntervalMs = 100;
 constexpr Twips kMargin = 165;
 constexpr Twips kHeadingTop = KeyedToolBar::kHeight;
 constexpr Twips kHeadingHeight = 630;
-constexpr Twips kListTop = kHeadingTop + kHeadingHeight + 120;
+constexpr Twips kListGap = 120;  // between the heading and the list
+constexpr Twips kListTop = kHeadingTop + kHeadingHeight + kListGap;
 constexpr Twips kBottomRowFromBottom = 450;  // from the inner bottom to the bottom line's top
 constexpr Twips kRowHeight = 255;
 constexpr Twips kBarWidth = 1800;
@@ -129,9 +130,15 @@ void UsersWindow::Form_Resize() {
         const Twips width = ScaleWidth();
         const Twips bottomRow = ScaleHeight() - kBottomRowFromBottom;
         tbMain->setWidth(width);
+        // Without its tool bar (while connecting) the window leaves no empty
+        // band above the heading.
+        const Twips headingTop = tbMain->isHidden() ? 0 : kHeadingTop;
+        heading.setTop(headingTop);
         heading.fit(width);
+        const Twips listTop = headingTop + kHeadingHeight + kListGap;
+        lvUsers->setTop(listTop);
         lvUsers->setWidth(std::max<Twips>(0, width - 2 * kMargin));
-        lvUsers->setHeight(std::max<Twips>(0, bottomRow - 120 - kListTop));
+        lvUsers->setHeight(std::max<Twips>(0, bottomRow - kListGap - listTop));
         lblRefresh->Move(width - kMargin - kLinkWidth, bottomRow);
         const Twips barWidth = std::min(kBarWidth, width / 2 - kMargin);
         pbLoad->setWidth(barWidth);
@@ -165,9 +172,11 @@ void UsersWindow::showUsers() {
             state_.usersRefreshPending = true;
             lvUsers->hide();
             tbMain->hide();
+            Form_Resize();
             return;
         }
         tbMain->show();
+        Form_Resize();
         setUserButtons(false);
         lblConn->setText(QStringLiteral("Connected"));
         state_.usersRefreshPending = false;

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
@@ -13,22 +14,25 @@ namespace tornel::ui {
 
 namespace {
 
-// Watches a view's visible area for tool tip requests.
+// Watches a view's visible area for tool tip requests. It lives on the
+// visible area and holds the view weakly, so that a view being destroyed is
+// never called: the events its teardown sends are let through untouched.
 class CutTextTips : public QObject {
   public:
-    explicit CutTextTips(QAbstractItemView* view) : QObject(view), view_(*view) {
+    explicit CutTextTips(QAbstractItemView* view) : QObject(view->viewport()), view_(view) {
         view->viewport()->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != view_.viewport() || event->type() != QEvent::ToolTip) {
+        if (event->type() != QEvent::ToolTip || watched != parent() || view_.isNull()) {
             return false;
         }
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QModelIndex index = view_.indexAt(help->pos());
-        if (index.isValid() && isTextCut(view_, index)) {
+        QAbstractItemView& view = *view_;
+        const QModelIndex index = view.indexAt(help->pos());
+        if (index.isValid() && isTextCut(view, index)) {
             QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(),
-                               view_.viewport(), view_.visualRect(index));
+                               view.viewport(), view.visualRect(index));
         } else {
             QToolTip::hideText();
         }
@@ -36,7 +40,7 @@ class CutTextTips : public QObject {
     }
 
   private:
-    QAbstractItemView& view_;
+    QPointer<QAbstractItemView> view_;
 };
 
 }  // namespace

@@ -11,6 +11,16 @@
 
 namespace tornel::ui {
 
+namespace {
+
+// The ring that marks a hovered or pressed picture along its edge.
+constexpr qreal kRingWidth = 1.5;
+constexpr qreal kLookRadius = 4;
+// How much darker than the dark accent a pressed picture's ground is (%).
+constexpr int kPressedDarker = 140;
+
+}  // namespace
+
 PictureBox::PictureBox(QWidget* parent, const QString& name, int index)
     : QLabel(parent), index_(index) {
     setObjectName(controlName(name, index));
@@ -77,15 +87,27 @@ void PictureBox::showLook() {
         setPixmap(picture_);
         return;
     }
-    // Tinted toward the accent colour: a pressed button reads as active,
-    // never as greyed out, and a hovered one stands out on light and dark
-    // pictures alike.
-    QPixmap shown = picture_;
+    // The state shows around the glyph, never over it: the accent colour
+    // fills in behind the picture (where it lets the background through)
+    // and rings its edge, so the glyph keeps its own colour and contrast.
+    const QColor tint =
+        pressed ? palette::kAccentDark.darker(kPressedDarker) : palette::kAccentDark;
+    QPixmap shown(picture_.size());
+    shown.setDevicePixelRatio(picture_.devicePixelRatio());
+    shown.fill(Qt::transparent);
     QPainter painter(&shown);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    QColor tint = pressed ? palette::kAccentDark : palette::kAccent;
-    tint.setAlpha(pressed ? 170 : 110);
-    painter.fillRect(shown.rect(), tint);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(QPointF(0, 0), picture_.deviceIndependentSize());
+    QColor underlay = tint;
+    underlay.setAlpha(pressed ? 230 : 110);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(underlay);
+    painter.drawRoundedRect(box, kLookRadius, kLookRadius);
+    painter.drawPixmap(0, 0, picture_);
+    painter.setPen(QPen(tint, kRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = kRingWidth / 2;
+    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kLookRadius, kLookRadius);
     painter.end();
     setPixmap(shown);
 }

@@ -42,15 +42,16 @@ class PictureBox : public QLabel {
     void setPicture(const QPixmap& picture);
     QPixmap Picture() const { return picture_; }
 
-    // Shows the picture tinted with the dark accent colour while the control
-    // is held down, so the pressed state reads clearly beside the shift of a
-    // pressed button without looking greyed out like a disabled one.
+    // Shows the picture on the dark accent colour, ringed with it, while the
+    // control is held down: the pressed state reads clearly beside the shift
+    // of a pressed button, and the glyph keeps its colour, so it never looks
+    // greyed out like a disabled one.
     void setPressedLook(bool pressed);
     bool hasPressedLook() const { return pressedLook_; }
 
     // Makes the control answer the mouse as a button does: while the mouse
-    // is over it and it is enabled, the picture shows lightly tinted with the
-    // accent colour, and the cursor is a pointing hand.
+    // is over it and it is enabled, the picture shows on the accent colour,
+    // ringed with it (its glyph untouched), and the cursor is a pointing hand.
     void setHoverLook(bool hover);
     bool isHovered() const { return hovered_; }
 

@@ -4,6 +4,7 @@
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "core/util/utilities.h"
+#include "ui/form/fixed_frame.h"
 #include "ui/form/screen_info.h"
 #include "ui/skin/download_pictures.h"
 #include "ui/skin/palette.h"
@@ -74,7 +75,8 @@ Twips fittedButtonWidth(QPushButton& probe) {
 }  // namespace
 
 DownloadStatusWindow::DownloadStatusWindow(AppState& state, std::weak_ptr<cDownload> download)
-    : Form(QStringLiteral("frmDownload"), Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
+    : Form(QStringLiteral("frmDownload"),
+           Qt::Window | Qt::MSWindowsFixedSizeDialogHint | kFixedFrameHints),
       Download(std::move(download)),
       Shape1(new QFrame(this)),
       Image1(new QLabel(this)),

@@ -5,6 +5,7 @@
 #include "ui/controls/make_child.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/shape.h"
+#include "ui/form/fixed_frame.h"
 #include "ui/form/twips.h"
 #include "ui/prompts/fitted_text.h"
 #include "ui/prompts/frame_placement.h"
@@ -30,9 +31,11 @@ constexpr int kMargin = 10;
 constexpr int kHeaderHeight = 40;
 constexpr int kInfoLines = 3;
 
-constexpr Qt::WindowFlags kPromptFlags = Qt::Tool | Qt::WindowStaysOnTopHint |
-                                         Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                         Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kPromptFlags = Qt::Tool | Qt::WindowStaysOnTopHint | kFixedFrameHints;
+
+// The prompt's frame has no caption. Qt shows the program's name in a frame
+// whose title is empty, so the title is a blank.
+const QString kNoCaption = QStringLiteral(" ");
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
     auto* made = makeChild<QPushButton>(parent);
@@ -75,7 +78,7 @@ frmConfirm::frmConfirm(AppState& state, const ScreenInfo& screen)
       state_(state),
       screen_(screen) {
     setObjectName(QStringLiteral("frmConfirm"));
-    setWindowTitle(QString());
+    setWindowTitle(kNoCaption);
     setModal(false);
     setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
     cboTime->setObjectName(QStringLiteral("cboTime"));

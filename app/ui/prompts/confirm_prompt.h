@@ -37,8 +37,9 @@ class frmConfirm : public QDialog, public ConfirmPrompt {
 
     // lblInfo's text, broken into the lines it has room for (the whole
     // text is its tool tip). When it is the request line of
-    // `requestingName`, what is shortened to fit is the name first and the
-    // path's middle second, so that the question and the file stay readable.
+    // `requestingName`, what is shortened to fit is the path's folders first
+    // and the name only as far as still needed, so that the asker, the
+    // question and the file stay readable.
     void setInfo(const std::string& text);
 
     void showPrompt() override;

@@ -12,7 +12,7 @@ namespace {
 
 const QChar kEllipsis(0x2026);
 
-// A name is not shortened below this many characters before the path is.
+// A name is not shortened below this many characters before the file is.
 constexpr qsizetype kShortestName = 12;
 
 // The lines `text` takes, or nothing when it needs more than `maxLines`.
@@ -79,29 +79,40 @@ QString fittedRequest(const QString& name, const QString& verb, const QString& p
     if (fits(whole)) {
         return joined(whole);
     }
-    const qsizetype shortestName = std::min(name.size(), kShortestName);
-    const auto withName = [&](qsizetype kept) { return withEndCut(name, kept) + verb + path; };
-    if (const auto kept = largestFitting(shortestName, name.size(), [&](qsizetype k) {
-            return fits(withName(k));
-        })) {
-        return joined(withName(*kept));
-    }
-    const QString shortName = withEndCut(name, shortestName);
+    // The folders give way first, down to "…" before the last separator;
+    // the file's own name and the asker's name stay whole while they can.
     const qsizetype fileStart = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
-    const QString folders = path.left(fileStart);
+    const QString folders = path.left(std::max<qsizetype>(0, fileStart - 1));
+    const QString separator = path.mid(folders.size(), fileStart - folders.size());
     const QString file = path.mid(fileStart);
-    const auto withFolders = [&](qsizetype kept) {
-        return shortName + verb + withoutMiddle(folders, kept) + file;
+    const auto shortFolders = [&](qsizetype kept) {
+        return folders.isEmpty() ? separator : withoutMiddle(folders, kept) + separator;
     };
     if (!folders.isEmpty()) {
-        if (const auto kept = largestFitting(0, folders.size() - 1,
-                                             [&](qsizetype k) { return fits(withFolders(k)); })) {
-            return joined(withFolders(*kept));
+        if (const auto kept = largestFitting(0, folders.size() - 1, [&](qsizetype k) {
+                return fits(name + verb + shortFolders(k) + file);
+            })) {
+            return joined(name + verb + shortFolders(*kept) + file);
         }
     }
-    const QString shortFolders = folders.isEmpty() ? QString() : QString(kEllipsis);
+    // Then the name loses its end, only as far as needed: a cut always
+    // takes at least two characters, so that "…" gains room.
+    const QString fewestFolders = shortFolders(0);
+    const qsizetype shortestName = std::min(name.size(), kShortestName);
+    const auto withName = [&](qsizetype kept) {
+        return withEndCut(name, kept) + verb + fewestFolders + file;
+    };
+    if (name.size() - 2 >= shortestName) {
+        if (const auto kept = largestFitting(shortestName, name.size() - 2,
+                                             [&](qsizetype k) { return fits(withName(k)); })) {
+            return joined(withName(*kept));
+        }
+    }
+    // Last, the middle of the file's name.
+    const QString shortName =
+        name.size() - 2 >= shortestName ? withEndCut(name, shortestName) : name;
     const auto withFile = [&](qsizetype kept) {
-        return shortName + verb + shortFolders + withoutMiddle(file, kept);
+        return shortName + verb + fewestFolders + withoutMiddle(file, kept);
     };
     if (const auto kept =
             largestFitting(0, file.size() - 1, [&](qsizetype k) { return fits(withFile(k)); })) {

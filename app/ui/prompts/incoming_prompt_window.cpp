@@ -3,6 +3,7 @@
 #include "core/log/guarded.h"
 #include "core/push/push_offer.h"
 #include "core/state/app_state.h"
+#include "ui/form/fixed_frame.h"
 #include "ui/prompts/frame_placement.h"
 #include "ui/prompts/prompt_placement.h"
 #include "ui/skin/chat_skin.h"
@@ -63,7 +64,7 @@ QFont bold(QFont font, int extraPoints = 0) {
 }  // namespace
 
 IncomingPromptWindow::IncomingPromptWindow(AppState& state)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | kFixedFrameHints),
       Picture1(frame(this, QStringLiteral("Picture1"), QFrame::NoFrame, palette::kText)),
       Image1(plainLabel(Picture1, QStringLiteral("Image1"))),
       lblTitle(plainLabel(Picture1, QStringLiteral("lblTitle"), QStringLiteral("Incoming File"))),

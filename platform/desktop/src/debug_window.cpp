@@ -19,6 +19,9 @@ constexpr int64_t TwipsPerPixel = 15;
 // The text box fills the window's inside, this far from each of its edges.
 // (The window's size is its inside: the frame and title bar are the desktop's.)
 constexpr int64_t TextMarginTwips = 120;
+// The least inside: a few lines of some forty characters beside the scroll bar.
+constexpr int64_t LeastWidthTwips = 3600;
+constexpr int64_t LeastHeightTwips = 1800;
 
 int pixels(int64_t twips) {
     return static_cast<int>((twips + TwipsPerPixel / 2) / TwipsPerPixel);
@@ -60,6 +63,7 @@ class DebugOutputWindow::Window : public QWidget {
         textBox_.setReadOnly(true);
         textBox_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         textBox_.move(pixels(TextMarginTwips), pixels(TextMarginTwips));
+        setMinimumSize(pixels(LeastWidthTwips), pixels(LeastHeightTwips));
         resize(pixels(storedTwips(options, "width", options.defaultWidthTwips)),
                pixels(storedTwips(options, "height", options.defaultHeightTwips)));
     }

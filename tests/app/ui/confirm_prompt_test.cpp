@@ -45,7 +45,7 @@ TEST_F(ConfirmPromptTest, LoadsTheDurationsAsASmallToolWindowOnTop) {
     EXPECT_EQ(prompt.windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // not in the task bar
     EXPECT_TRUE(prompt.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(prompt.isModal());
-    EXPECT_EQ(prompt.windowTitle(), "");
+    EXPECT_TRUE(prompt.windowTitle().trimmed().isEmpty());
     EXPECT_EQ(prompt.size(), QSize(233, 203));  // 3495 × 3045 twips
     EXPECT_EQ(prompt.cmdAllow->size(), QSize(65, 25));
     EXPECT_EQ(prompt.lblTitle->text(), "File Request");
@@ -255,6 +255,47 @@ TEST_F(ConfirmPromptTest, ALongNameGivesWayBeforeTheQuestionAndTheFile) {
     EXPECT_TRUE(fitted.startsWith("Ann would like")) << fitted.toStdString();
     EXPECT_TRUE(fitted.contains(QChar(0x2026)) && fitted.endsWith("/a.txt"))
         << fitted.toStdString();
+}
+
+TEST_F(ConfirmPromptTest, TheFoldersGiveWayBeforeTheAskersName) {
+    const std::string verb = " would like to access ";
+    const std::string deepFolders =
+        "/home/sam/Shared/Photos/2023 summer holiday in the mountains/Day 4 - the long walk";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string path;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"13 characters, long path", "Björn Büro-PC", deepFolders + "/IMG_2041.jpg",
+         "IMG_2041.jpg"},
+        {"13 characters, one long folder", "Björn Büro-PD",
+         "/" + std::string(150, 'f') + "/notes.txt", "notes.txt"},
+        {"24 characters, long path", "Margaret Example-Laptop", deepFolders + "/holiday.jpg",
+         "holiday.jpg"},
+    };
+    const QFontMetrics metrics(prompt.lblInfo->font());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.requestingName = c.name;
+        prompt.setInfo(c.name + verb + c.path);
+        const QString shown = prompt.lblInfo->text();
+        const QStringList lines = shown.split(u'\n');
+        EXPECT_LE(lines.size(), 3);
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), prompt.lblInfo->width());
+        }
+        QString flat = shown;
+        flat.remove(u'\n').remove(u' ');
+        QString name = QString::fromStdString(c.name);
+        name.remove(u' ');
+        EXPECT_TRUE(flat.startsWith(name + "wouldliketoaccess")) << shown.toStdString();
+        EXPECT_TRUE(flat.endsWith(u'/' + QString::fromStdString(c.file))) << shown.toStdString();
+        // One kind of ellipsis, where the folders were shortened.
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("...")) << shown.toStdString();
+    }
 }
 
 // The request is parked on the real prompt and askPermission returns at

@@ -6,6 +6,8 @@
 #include "ui/views/transfers_view.h"
 
 #include <QHelpEvent>
+#include <QListWidget>
+#include <QPointer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,38 @@ TEST_F(CutNamesTest, ACutNameShowsWholeInItsToolTipAndAWholeNameHasNone) {
     check({"transfers list", transfers.lvDown,
            indexOf(*transfers.lvDown, transfers.lvDown->row("L")),
            indexOf(*transfers.lvDown, transfers.lvDown->row("S"))});
+}
+
+// A list destroyed while its tool tip shows, or with tips still offered,
+// leaves no filter that calls into it while it comes apart (a build with
+// -fsanitize=undefined reports a call on a half-destroyed view otherwise).
+TEST_F(CutNamesTest, ListsWithToolTipsAreDestroyedCleanly) {
+    const QString whole = QString::fromStdString(kLongName);
+    for (const bool tipShown : {false, true}) {
+        SCOPED_TRACE(tipShown ? "tip shown" : "no tip");
+        auto list = std::make_unique<QListWidget>();
+        list->addItem(whole);
+        ui::offerCutTextsWhole(*list);
+        list->resize(80, 60);
+        list->show();
+        QApplication::processEvents();
+        const QModelIndex index = list->model()->index(0, 0);
+        if (tipShown) {
+            EXPECT_EQ(tipOver(*list, index), whole);
+        }
+        QPointer<QWidget> viewport = list->viewport();
+        list.reset();
+        EXPECT_TRUE(viewport.isNull());
+        QApplication::processEvents();
+    }
+    // Its tips go on working over a list that was never destroyed.
+    QListWidget kept;
+    kept.addItem(whole);
+    ui::offerCutTextsWhole(kept);
+    kept.resize(80, 60);
+    kept.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tipOver(kept, kept.model()->index(0, 0)), whole);
 }
 
 }  // namespace

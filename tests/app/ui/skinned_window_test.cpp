@@ -5,6 +5,8 @@
 #include <QEnterEvent>
 #include <QMenu>
 
+#include <cmath>
+
 namespace tornel::test {
 namespace {
 
@@ -118,6 +120,78 @@ TEST_F(SkinnedWindowTest, TitleButtonsAnswerTheMouseAndAPressedOneDoesNotLookGre
         EXPECT_GT(meanSaturation(button->pixmap()), meanSaturation(button->Picture()) + 10);
         context.pressedButtons.setButtonDown(*button, false);
         EXPECT_EQ(button->pixmap().toImage(), normal);
+    }
+}
+
+// Whether `a` and `b` are the same colour but for the soft edge of a glyph
+// drawn over another background.
+bool sameColour(QColor a, QColor b) {
+    constexpr int kEdgeBlend = 32;
+    return std::abs(a.red() - b.red()) <= kEdgeBlend &&
+           std::abs(a.green() - b.green()) <= kEdgeBlend &&
+           std::abs(a.blue() - b.blue()) <= kEdgeBlend;
+}
+
+// Relative luminance of `colour`, as contrast ratios are reckoned.
+double luminance(QColor colour) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+// What the user sees of `button` inside its edge: its lightest and darkest
+// colours (the glyph and the face behind it, on the title bar).
+struct Shown {
+    QColor lightest;
+    QColor darkest;
+    double contrast() const { return (luminance(lightest) + 0.05) / (luminance(darkest) + 0.05); }
+};
+
+Shown shownOn(QWidget& window, const PictureBox& button) {
+    const QImage seen = window.grab(button.geometry()).toImage();
+    Shown shown{Qt::black, Qt::white};
+    for (int y = 4; y < seen.height() - 4; ++y) {
+        for (int x = 4; x < seen.width() - 4; ++x) {
+            const QColor pixel = seen.pixelColor(x, y);
+            if (luminance(pixel) > luminance(shown.lightest)) {
+                shown.lightest = pixel;
+            }
+            if (luminance(pixel) < luminance(shown.darkest)) {
+                shown.darkest = pixel;
+            }
+        }
+    }
+    return shown;
+}
+
+TEST_F(SkinnedWindowTest, TitleButtonGlyphsKeepTheirContrastWhenHoveredAndPressed) {
+    for (PictureBox* button : window.btnTop) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const Shown atRest = shownOn(window, *button);
+        EXPECT_GE(atRest.contrast(), 4.5);
+
+        const QPointF inside(2, 2);
+        QEnterEvent enter(inside, inside, button->mapToGlobal(inside));
+        QApplication::sendEvent(button, &enter);
+        const Shown hovered = shownOn(window, *button);
+        EXPECT_GE(hovered.contrast(), 4.5);
+        EXPECT_TRUE(sameColour(hovered.lightest, atRest.lightest))
+            << "the glyph keeps its colour on hover: " << hovered.lightest.name().toStdString()
+            << " at rest " << atRest.lightest.name().toStdString();
+        EXPECT_NE(hovered.darkest, atRest.darkest) << "the face shows the hover";
+
+        QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        const Shown pressed = shownOn(window, *button);
+        EXPECT_GE(pressed.contrast(), 4.5);
+        EXPECT_TRUE(sameColour(pressed.lightest, atRest.lightest))
+            << "the glyph keeps its colour pressed: " << pressed.lightest.name().toStdString()
+            << " at rest " << atRest.lightest.name().toStdString();
+        EXPECT_NE(pressed.darkest, hovered.darkest) << "pressed differs from hovered";
+        context.pressedButtons.setButtonDown(*button, false);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
     }
 }
 

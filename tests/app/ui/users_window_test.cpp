@@ -57,6 +57,9 @@ TEST_F(UsersWindowTest, BeforeTheNodeIsUpItWaitsAndTheRefreshSearchesLater) {
     EXPECT_TRUE(state.usersRefreshPending);
     EXPECT_TRUE(frm.lvUsers->isHidden());
     EXPECT_TRUE(frm.tbMain->isHidden());
+    // No empty band where the tool bar will be: the heading starts at the top.
+    EXPECT_EQ(frm.heading.shpTop->geometry().top(), 0);
+    EXPECT_LT(frm.Label1->geometry().bottom(), frm.heading.shpTop->geometry().bottom());
 
     connectPeers();
     state.started = true;
@@ -65,6 +68,9 @@ TEST_F(UsersWindowTest, BeforeTheNodeIsUpItWaitsAndTheRefreshSearchesLater) {
     EXPECT_FALSE(state.usersRefreshPending);
     EXPECT_FALSE(frm.lvUsers->isHidden());
     EXPECT_FALSE(frm.tbMain->isHidden());
+    // With its tool bar, the heading lies under it, and the list under both.
+    EXPECT_EQ(frm.heading.shpTop->geometry().top(), frm.tbMain->geometry().bottom() + 1);
+    EXPECT_GT(frm.lvUsers->geometry().top(), frm.heading.shpTop->geometry().bottom());
     EXPECT_EQ(listed().size(), 2U);
 }
 
