@@ -47,7 +47,51 @@ void HeaderBudget::forgetGone() {
     });
 }
 
+void HeaderBudget::accepted(const std::shared_ptr<clsSocket>& connection, int64_t nowMs) {
+    firstPackets_[connection.get()] = Awaited{connection, nowMs};
+}
+
+void HeaderBudget::packetCompleted(clsSocket& connection) {
+    const auto found = firstPackets_.find(&connection);
+    if (found == firstPackets_.end()) {
+        return;
+    }
+    firstPackets_.erase(found);
+    if (platform::SocketControl* control = connection.sck()) {
+        control->markProven();
+    }
+}
+
+std::vector<std::shared_ptr<clsSocket>> HeaderBudget::silentPastTime(int64_t nowMs) {
+    std::vector<std::shared_ptr<clsSocket>> silent;
+    for (auto held = firstPackets_.begin(); held != firstPackets_.end();) {
+        Awaited& awaited = held->second;
+        const std::shared_ptr<clsSocket> connection = awaited.connection.lock();
+        const bool pastTime = nowMs - awaited.since >= bounds.maxWaitMs;
+        if (connection && connection->isConnected && pastTime && awaited.overdue) {
+            silent.push_back(connection);
+        }
+        if (!connection || !connection->isConnected || (pastTime && awaited.overdue)) {
+            held = firstPackets_.erase(held);
+            continue;
+        }
+        awaited.overdue = pastTime;
+        ++held;
+    }
+    return silent;
+}
+
 void HeaderBudget::closeOverdue(int64_t nowMs) {
+    // Closing raises events whose handlers may change the entries.
+    for (const std::shared_ptr<clsSocket>& connection : silentPastTime(nowMs)) {
+        const platform::SocketControl* control = connection->sck();
+        reportRefusal(platform::Refusal::HeaderCut,
+                      "Connection " + connection->connectionID + " from " +
+                          (control != nullptr ? control->remoteHostIP() : std::string("?")) +
+                          " closed: no whole packet came within " +
+                          std::to_string(bounds.maxWaitMs) + " ms of its accept");
+        close(connection);
+    }
     forgetGone();
     std::vector<std::shared_ptr<clsSocket>> overdue;
     for (auto& [key, entry] : entries_) {
