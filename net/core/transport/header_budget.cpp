@@ -3,10 +3,19 @@
 #include "connection.h"
 #include "error_log.h"
 
+#include "platform/freed_memory.h"
+
 #include <string>
 #include <vector>
 
 namespace qel {
+namespace {
+
+// Header bytes that closed connections held, beyond which the memory they
+// freed is worth giving back to the system.
+constexpr int64_t ReturnMemoryAfterBytes = int64_t{1} * 1024 * 1024;
+
+}  // namespace
 
 void HeaderBudget::note(const std::shared_ptr<clsSocket>& connection, int64_t bytes,
                         int64_t nowMs) {
@@ -109,6 +118,10 @@ void HeaderBudget::closeOverdue(int64_t nowMs) {
                           " closed: a packet header did not end in time");
         close(connection);
     }
+    if (closedBytes_ >= ReturnMemoryAfterBytes) {
+        closedBytes_ = 0;
+        platform::returnFreedMemory();
+    }
 }
 
 std::shared_ptr<clsSocket> HeaderBudget::biggest() {
@@ -126,6 +139,9 @@ std::shared_ptr<clsSocket> HeaderBudget::biggest() {
 // The entry goes first, so that a connection that cannot be closed any more
 // still leaves the budget.
 void HeaderBudget::close(const std::shared_ptr<clsSocket>& connection) {
+    if (const auto found = entries_.find(connection.get()); found != entries_.end()) {
+        closedBytes_ += found->second.bytes;
+    }
     forget(*connection);
     connection->closeConnection(false);
 }

@@ -50,7 +50,9 @@ class HeaderBudget {
     // Closes the connections whose header, or accepted connections whose
     // first packet, has waited past its time, as two calls in a row see it
     // (a process that was stopped for a while sees every header overdue
-    // before the rest of it is delivered).
+    // before the rest of it is delivered). Once the connections closed for
+    // their headers held much, the memory they freed is given back to the
+    // system.
     void closeOverdue(int64_t nowMs);
 
     int64_t heldBytes() const { return heldBytes_; }
@@ -83,6 +85,7 @@ class HeaderBudget {
 
     std::unordered_map<const clsSocket*, Entry> entries_;
     int64_t heldBytes_ = 0;
+    int64_t closedBytes_ = 0;  // held by the connections closed since memory was last given back
     std::unordered_map<const clsSocket*, Awaited> firstPackets_;  // accepted, none complete yet
 };
 

@@ -337,9 +337,15 @@ TEST_F(AcceptLimitsTest, SilentConnectionsMakeRoomForANewPeerAndAreClosedAfterTh
     platform::installRefusalWriter({});
 }
 
-// Many strangers each send most of a header and never end it: what their
-// headers held is given back once their connections are closed.
-TEST_F(AcceptLimitsTest, UnfinishedHeadersLeaveTheirMemoryOnceTheirConnectionsClose) {
+// Many strangers each send most of a header and never end it, on new
+// connections or after a packet of their own: the node reads their headers
+// only within the budget, and what they held is given back once their
+// connections are closed.
+class UnfinishedHeaderMemoryTest : public AcceptLimitsTest,
+                                   public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnfinishedHeaderMemoryTest, HeadersAreReadWithinTheBudgetAndLeaveNothingOnceClosed) {
+    const bool spokeFirst = GetParam();
     HeaderBudget& budget = library().headerBudget;
     budget.bounds.maxWaitMs = 1000;
     library().timers->connection.setInterval(250);
@@ -349,14 +355,18 @@ TEST_F(AcceptLimitsTest, UnfinishedHeadersLeaveTheirMemoryOnceTheirConnectionsCl
     const std::string filler(64 * 1024, 'p');
 
     const int64_t residentBefore = tornel::test::residentBytes();
+    const tornel::test::MemoryPeak peak;
     IdleConnections strangers;
     for (int host = 2; strangers.size() < static_cast<size_t>(kStrangers); ++host) {
         openIdle(strangers, "127.0.0." + std::to_string(host), hub.port, kStrangers / 6);
         const auto opened = static_cast<int64_t>(strangers.size());
-        ASSERT_TRUE(waitUntil([&] { return platform::acceptedConnections() == opened; }, Generous));
+        ASSERT_TRUE(waitUntil([&] { return hub.events->count("estab ") == opened; }, Generous));
     }
     for (const auto& stranger : strangers) {
-        stranger->send(start);
+        const std::string hello =
+            spokeFirst ? tornel::test::wireText("NOTE", "", {{"ID", RawPeer::newID()}})
+                       : std::string();
+        ASSERT_EQ(stranger->send(hello + start), hello.size() + start.size());
     }
     const auto feedAll = [&] {
         bool fed = true;
@@ -378,10 +388,17 @@ TEST_F(AcceptLimitsTest, UnfinishedHeadersLeaveTheirMemoryOnceTheirConnectionsCl
         Generous));
     ASSERT_TRUE(waitUntil([] { return platform::acceptedConnections() == 0; }, Generous));
     EXPECT_EQ(budget.heldBytes(), 0);
-    letEventsRun(200);  // what closing handed to the event loop to delete
-    const int64_t growthMiB = (tornel::test::residentBytes() - residentBefore) / (1024 * 1024);
-    EXPECT_LT(growthMiB, 16);
+    const auto growthMiB = [&] {
+        return (tornel::test::residentBytes() - residentBefore) / (1024 * 1024);
+    };
+    EXPECT_TRUE(waitUntil([&] { return growthMiB() < 16; }, Generous)) << growthMiB() << " MiB";
+    // The budget's 8 MiB, the room its buffers grow by, and a small piece
+    // read ahead on each connection.
+    EXPECT_LT(peak.growthMiB(), 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(OnNewConnectionsAndAfterAPacket, UnfinishedHeaderMemoryTest,
+                         ::testing::Bool());
 
 // Whether `connection` got all of `text` out, letting events run meanwhile.
 bool sendWhole(IdleConnection& connection, const std::string& text) {
