@@ -12,8 +12,8 @@ inline constexpr qint64 UnprovenReadPieceBytes = 16 * 1024;
 
 // A listener whose accepted connections are asked to be unbuffered streams,
 // and which takes only the connections the accept gate admits: it pauses
-// while the process holds as many as it may, and closes at once one from an
-// address that holds its share.
+// while the process holds as many as it may and none of them can make room,
+// and closes at once one from an address that holds its share.
 class GatedServer : public QTcpServer {
   public:
     GatedServer();
