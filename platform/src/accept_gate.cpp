@@ -83,36 +83,83 @@ void AcceptGate::setLimits(std::optional<AcceptLimits> limits) {
     updateListeners();
 }
 
-bool AcceptGate::atBound() const {
-    return accepted_ >= limits().total;
+// Every listener waits while the process holds all it may and none of it can
+// make room.
+bool AcceptGate::mustPause() const {
+    return accepted_ >= limits().total && unproven_.empty();
 }
 
 bool AcceptGate::admit(QTcpSocket& socket) {
     const AcceptLimits bounds = limits();
     std::string address = dottedIPv4(socket.peerAddress());
-    int64_t& fromAddress = byAddress_[address];
-    if (accepted_ >= bounds.total || fromAddress >= bounds.perAddress) {
+    const auto held = byAddress_.find(address);
+    const int64_t fromAddress = held != byAddress_.end() ? held->second : 0;
+    if (fromAddress >= bounds.perAddress) {
         logRefusal(Refusal::ConnectionRefused,
-                   "Connection from " + address + " closed: " +
-                       (fromAddress >= bounds.perAddress
-                            ? "its address holds its share of connections (" +
-                                  std::to_string(fromAddress) + ")"
-                            : std::to_string(accepted_) + " connections are open, the most taken"));
-        if (fromAddress == 0) {
-            byAddress_.erase(address);
-        }
+                   "Connection from " + address +
+                       " closed: its address holds its share of connections (" +
+                       std::to_string(fromAddress) + ")");
         updateListeners();
         return false;
     }
-    ++fromAddress;
+    if (accepted_ >= bounds.total && !makeRoom()) {
+        logRefusal(Refusal::ConnectionRefused, "Connection from " + address +
+                                                   " closed: " + std::to_string(accepted_) +
+                                                   " connections are open, the most taken");
+        updateListeners();
+        return false;
+    }
+    ++byAddress_[address];
     ++accepted_;
-    QObject::connect(&socket, &QObject::destroyed,
-                     [address = std::move(address)] { AcceptGate::instance().release(address); });
+    unproven_.emplace_back(&socket);
+    admitted_.emplace(&socket, Admitted{std::move(address), std::prev(unproven_.end())});
+    const QTcpSocket* key = &socket;
+    QObject::connect(&socket, &QObject::destroyed, [key] { AcceptGate::instance().release(key); });
     updateListeners();
     return true;
 }
 
-void AcceptGate::release(const std::string& address) {
+void AcceptGate::markProven(const QTcpSocket& socket) {
+    const auto found = admitted_.find(&socket);
+    if (found == admitted_.end() || found->second.unproven == unproven_.end()) {
+        return;
+    }
+    unproven_.erase(found->second.unproven);
+    found->second.unproven = unproven_.end();
+    updateListeners();
+}
+
+// Closes the oldest connection whose peer has not proven itself, so that a
+// stranger who holds connections without a word keeps nobody out; whether
+// there was one. Its peer sees it closed, and its owner a reset.
+bool AcceptGate::makeRoom() {
+    if (unproven_.empty()) {
+        return false;
+    }
+    QTcpSocket* oldest = unproven_.front();
+    const std::string address = admitted_.at(oldest).address;
+    release(oldest);  // its descriptor closes here, not when the socket goes
+    logRefusal(Refusal::ConnectionRefused,
+               "Connection from " + address +
+                   " closed: it sent no packet, and a new connection needs its place");
+    oldest->abort();
+    return true;
+}
+
+void AcceptGate::release(const QTcpSocket* socket) {
+    const auto found = admitted_.find(socket);
+    if (found == admitted_.end()) {
+        return;  // closed to make room before
+    }
+    if (found->second.unproven != unproven_.end()) {
+        unproven_.erase(found->second.unproven);
+    }
+    const std::string address = std::move(found->second.address);
+    admitted_.erase(found);
+    uncount(address);
+}
+
+void AcceptGate::uncount(const std::string& address) {
     const auto found = byAddress_.find(address);
     if (found != byAddress_.end() && --found->second <= 0) {
         byAddress_.erase(found);
@@ -159,10 +206,10 @@ void AcceptGate::listenerStarved(QTcpServer& listener) {
     });
 }
 
-// Pauses every listener on reaching the bound, and resumes them all once
-// below it again.
+// Pauses every listener on reaching the bound with no room to make, and
+// resumes them all once there is room again.
 void AcceptGate::updateListeners() {
-    const bool pausing = atBound();
+    const bool pausing = mustPause();
     if (pausing == paused_) {
         return;
     }

@@ -29,6 +29,7 @@ void GatedServer::incomingConnection(qintptr descriptor) {
         ::close(static_cast<int>(descriptor));
         return;
     }
+    socket->setReadBufferSize(UnprovenReadPieceBytes);
     if (AcceptGate::instance().admit(*socket)) {
         addPendingConnection(socket.release());  // owned by the server, as Qt's own
     }

@@ -4,10 +4,16 @@
 
 namespace platform {
 
+// What an accepted connection reads from the system at once, into Qt's
+// buffer and ours, until its owner sets another piece (see
+// SocketControl::setReadPiece): a stranger's many connections then hold
+// little before their owner has looked at what they sent.
+inline constexpr qint64 UnprovenReadPieceBytes = 16 * 1024;
+
 // A listener whose accepted connections are asked to be unbuffered streams,
 // and which takes only the connections the accept gate admits: it pauses
-// while the process holds as many as it may, and closes at once one from an
-// address that holds its share.
+// while the process holds as many as it may and none of them can make room,
+// and closes at once one from an address that holds its share.
 class GatedServer : public QTcpServer {
   public:
     GatedServer();

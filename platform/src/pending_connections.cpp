@@ -1,6 +1,7 @@
 #include "pending_connections.h"
 
 #include "accept_gate.h"
+#include "gated_server.h"
 #include "ipv4_address.h"
 #include "socket_disposal.h"
 
@@ -45,12 +46,15 @@ class PendingConnections::Held {
 
   private:
     // Unbuffered, the socket learns of its peer's close only from a read.
+    // What is not read here waits in Qt's buffer, whose bound then holds the
+    // peer back, until the connection is accepted.
     void drain() {
         QTcpSocket& socket = *connection_.socket;
-        if (socket.state() != QAbstractSocket::ConnectedState) {
+        const auto room = UnprovenReadPieceBytes - static_cast<qint64>(connection_.received.size());
+        if (socket.state() != QAbstractSocket::ConnectedState || room <= 0) {
             return;
         }
-        const QByteArray bytes = socket.read(std::max<qint64>(socket.bytesAvailable(), 1));
+        const QByteArray bytes = socket.read(std::clamp<qint64>(socket.bytesAvailable(), 1, room));
         connection_.received.append(bytes.constData(), static_cast<size_t>(bytes.size()));
         if (socket.state() != QAbstractSocket::ConnectedState) {
             connection_.peerClosed = true;

@@ -1,5 +1,6 @@
 #include "platform/socket_control.h"
 
+#include "accept_gate.h"
 #include "gated_server.h"
 #include "ipv4_address.h"
 #include "pending_connections.h"
@@ -96,6 +97,7 @@ struct SocketControl::Impl {
                                     // unless we hand the bytes to the system first
     bool streamUp = false;          // Qt has reported the connection established
     bool streamDown = false;        // a peer close or a failure has been queued
+    qint64 readPiece = ReadPieceBytes;  // what one read takes from the system at most
     SocketEventQueue queue;
 
     // --- checks ---
@@ -133,14 +135,17 @@ struct SocketControl::Impl {
             udp->abort();
             udp.reset();
         }
-        received.clear();
-        datagram.clear();
+        // Given back, not kept: a connection that held a stranger's bytes
+        // leaves no room taken on an element that may carry nothing for long.
+        std::string().swap(received);
+        std::string().swap(datagram);
         dataArrivalQueued = false;
         readPaused = false;
         resumeArrivalDue = false;
         qtBuffers = false;
         streamUp = false;
         streamDown = false;
+        readPiece = ReadPieceBytes;
     }
 
     void close() {
@@ -192,7 +197,8 @@ struct SocketControl::Impl {
         stream = std::move(connection->socket);
         wireStream();
         qtBuffers = true;
-        stream->setReadBufferSize(ReadPieceBytes);
+        readPiece = UnprovenReadPieceBytes;
+        stream->setReadBufferSize(readPiece);
         streamUp = true;
         state = SocketState::Connected;
         remoteHostIP = connection->peerIp;
@@ -247,7 +253,7 @@ struct SocketControl::Impl {
         }
         // What is left of an unbuffered stream signals again; Qt's buffer
         // of a buffered one holds no more than one piece.
-        const qint64 wanted = std::clamp<qint64>(stream->bytesAvailable(), 1, ReadPieceBytes);
+        const qint64 wanted = std::clamp<qint64>(stream->bytesAvailable(), 1, readPiece);
         if (qtBuffers) {
             // Qt hands over a block of its own buffer read whole without
             // copying it: the bytes are copied once, where a read into
@@ -267,6 +273,24 @@ struct SocketControl::Impl {
             queueDataArrival();
         } else if (read < 0) {
             streamEnded(stream->error());
+        }
+    }
+
+    // A larger piece lets Qt read again at once when its buffer had filled.
+    void setReadPiece(int64_t bytes) {
+        const qint64 piece = bytes > 0 ? std::min<qint64>(bytes, ReadPieceBytes) : ReadPieceBytes;
+        if (piece == readPiece) {
+            return;
+        }
+        readPiece = piece;
+        if (stream && qtBuffers) {
+            stream->setReadBufferSize(readPiece);
+        }
+    }
+
+    void markProven() {
+        if (stream && qtBuffers) {
+            AcceptGate::instance().markProven(*stream);
         }
     }
 
@@ -681,6 +705,14 @@ int64_t SocketControl::bytesReceived() const {
 
 void SocketControl::setReadPaused(bool paused) {
     impl_->setReadPaused(paused);
+}
+
+void SocketControl::setReadPiece(int64_t bytes) {
+    impl_->setReadPiece(bytes);
+}
+
+void SocketControl::markProven() {
+    impl_->markProven();
 }
 
 void SocketControl::close() {

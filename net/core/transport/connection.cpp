@@ -65,6 +65,7 @@ void clsSocket::closeForGoneSession() {
 
 void clsSocket::resetStreams() {
     incoming.reset();
+    std::string().swap(arrival_);  // the room its arrivals took is given back
     closeWhenHandled_ = false;
     waitingForRoom = false;  // what waited for room is gone with the stream
     library().headerBudget.forget(*this);
@@ -381,6 +382,7 @@ void clsSocket::receive() {
 
 // A header the stream could not cut for want of its end, with nothing else
 // keeping it from being cut, counts against the budget of unfinished headers.
+// Until a body comes, the connection reads small pieces.
 void clsSocket::watchUnfinishedHeader() {
     HeaderBudget& budget = library().headerBudget;
     const bool unfinished = isConnected && !readingHeld() && !waitingForRoom &&
@@ -389,6 +391,9 @@ void clsSocket::watchUnfinishedHeader() {
         budget.note(shared_from_this(), incoming.heldBytes(), platform::tickCount());
     } else {
         budget.forget(*this);
+    }
+    if (sck_ != nullptr) {
+        sck_->setReadPiece(incoming.packetIn().HeaderDone ? 0 : HeaderBudget::HeaderReadPieceBytes);
     }
 }
 
@@ -438,6 +443,7 @@ bool clsSocket::handleBuffered() {
             closeConnection(false);
             return handled;
         }
+        library().headerBudget.packetCompleted(*this);
         if (library().debugMode) {
             debugPrint("** PROCESS " + packet.Method);
         }

@@ -281,6 +281,7 @@ void sckListen_ConnectionRequest(int listenerIndex, int64_t requestId) {
         }
         connection->sck()->accept(requestId);
         connection->isConnected = true;
+        lib.headerBudget.accepted(connection, platform::tickCount());
         std::string estabIP = peerIp;
         enmConMode mode = mode_Incoming;
         std::string connectionID = connection->connectionID;

@@ -3,10 +3,19 @@
 #include "connection.h"
 #include "error_log.h"
 
+#include "platform/freed_memory.h"
+
 #include <string>
 #include <vector>
 
 namespace qel {
+namespace {
+
+// Header bytes that closed connections held, beyond which the memory they
+// freed is worth giving back to the system.
+constexpr int64_t ReturnMemoryAfterBytes = int64_t{1} * 1024 * 1024;
+
+}  // namespace
 
 void HeaderBudget::note(const std::shared_ptr<clsSocket>& connection, int64_t bytes,
                         int64_t nowMs) {
@@ -47,7 +56,51 @@ void HeaderBudget::forgetGone() {
     });
 }
 
+void HeaderBudget::accepted(const std::shared_ptr<clsSocket>& connection, int64_t nowMs) {
+    firstPackets_[connection.get()] = Awaited{connection, nowMs};
+}
+
+void HeaderBudget::packetCompleted(clsSocket& connection) {
+    const auto found = firstPackets_.find(&connection);
+    if (found == firstPackets_.end()) {
+        return;
+    }
+    firstPackets_.erase(found);
+    if (platform::SocketControl* control = connection.sck()) {
+        control->markProven();
+    }
+}
+
+std::vector<std::shared_ptr<clsSocket>> HeaderBudget::silentPastTime(int64_t nowMs) {
+    std::vector<std::shared_ptr<clsSocket>> silent;
+    for (auto held = firstPackets_.begin(); held != firstPackets_.end();) {
+        Awaited& awaited = held->second;
+        const std::shared_ptr<clsSocket> connection = awaited.connection.lock();
+        const bool pastTime = nowMs - awaited.since >= bounds.maxWaitMs;
+        if (connection && connection->isConnected && pastTime && awaited.overdue) {
+            silent.push_back(connection);
+        }
+        if (!connection || !connection->isConnected || (pastTime && awaited.overdue)) {
+            held = firstPackets_.erase(held);
+            continue;
+        }
+        awaited.overdue = pastTime;
+        ++held;
+    }
+    return silent;
+}
+
 void HeaderBudget::closeOverdue(int64_t nowMs) {
+    // Closing raises events whose handlers may change the entries.
+    for (const std::shared_ptr<clsSocket>& connection : silentPastTime(nowMs)) {
+        const platform::SocketControl* control = connection->sck();
+        reportRefusal(platform::Refusal::HeaderCut,
+                      "Connection " + connection->connectionID + " from " +
+                          (control != nullptr ? control->remoteHostIP() : std::string("?")) +
+                          " closed: no whole packet came within " +
+                          std::to_string(bounds.maxWaitMs) + " ms of its accept");
+        close(connection);
+    }
     forgetGone();
     std::vector<std::shared_ptr<clsSocket>> overdue;
     for (auto& [key, entry] : entries_) {
@@ -64,6 +117,10 @@ void HeaderBudget::closeOverdue(int64_t nowMs) {
                       "Connection " + connection->connectionID +
                           " closed: a packet header did not end in time");
         close(connection);
+    }
+    if (closedBytes_ >= ReturnMemoryAfterBytes) {
+        closedBytes_ = 0;
+        platform::returnFreedMemory();
     }
 }
 
@@ -82,6 +139,9 @@ std::shared_ptr<clsSocket> HeaderBudget::biggest() {
 // The entry goes first, so that a connection that cannot be closed any more
 // still leaves the budget.
 void HeaderBudget::close(const std::shared_ptr<clsSocket>& connection) {
+    if (const auto found = entries_.find(connection.get()); found != entries_.end()) {
+        closedBytes_ += found->second.bytes;
+    }
     forget(*connection);
     connection->closeConnection(false);
 }

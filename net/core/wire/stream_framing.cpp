@@ -60,7 +60,7 @@ bool PacketFramer::skipRefusedBody() {
 }
 
 void PacketFramer::reset() {
-    buffer_.clear();
+    std::string().swap(buffer_);  // given back: an ended stream may leave it unused for long
     start_ = 0;
     scanned_ = 0;
     bodyLength_ = 0;

@@ -50,7 +50,8 @@ class PacketFramer {
     // dropped, fields left out, and what broke the stream.
     std::vector<WireError> takeErrors();
 
-    // Drops everything buffered and the packet being received.
+    // Drops everything buffered and the packet being received, and gives
+    // back the memory that held them.
     void reset();
 
     // Text held, not yet cut into the packet being received.

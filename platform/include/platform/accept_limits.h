@@ -7,9 +7,11 @@
 // connection holds a descriptor until it is closed, so the bound stays well
 // below the process's descriptor limit, keeping room for files and for the
 // connections the process opens itself; one address may hold only a share of
-// it. While the process holds the most it may, its listeners take no
+// it. While the process holds the most it may, a new connection takes the
+// place of the oldest one whose peer has not sent a whole packet (see
+// SocketControl::markProven); when there is none, its listeners take no
 // connection (a connecting peer waits in the system's queue) and go on as
-// soon as one closes; a connection from an address that holds its share is
+// soon as one closes. A connection from an address that holds its share is
 // closed at once.
 namespace platform {
 

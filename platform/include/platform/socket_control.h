@@ -148,6 +148,17 @@ class SocketControl {
     // Resuming reads what waits and delivers a DataArrival, also when nothing
     // new came, so a handler that held bytes back may go on with them.
     void setReadPaused(bool paused);
+    // TCP: the most one read takes from the system at once, which is also
+    // what a stream accepted by a listener holds read ahead of getData();
+    // 0 for the default (1 MiB). An accepted connection starts with a small
+    // piece, so that a stranger's many connections hold little before their
+    // owner has looked at what they sent.
+    void setReadPiece(int64_t bytes);
+    // TCP, on an accepted connection: its peer has proven itself (sent a
+    // whole packet). Until then a new connection at the accept bound may
+    // take its place (it is then closed, as if by its peer). Anything else:
+    // nothing happens.
+    void markProven();
     // Immediate: state Closed, queued events dropped, the element reusable;
     // unsent bytes still flush in the background.
     void close();

@@ -1,9 +1,12 @@
 // Strangers who open connections and say nothing, or never end a header,
-// can neither use up a node's descriptors nor its memory: accepted
-// connections are bounded per address and in all (below the descriptor
-// limit), a node at its bound waits without spinning and takes the next
-// peer once a connection closes, and unfinished headers are bounded in
-// bytes together and closed after their time.
+// can neither use up a node's descriptors nor its memory, nor keep new
+// peers out: accepted connections are bounded per address and in all (below
+// the descriptor limit); at the bound a new peer takes the place of the
+// oldest connection that has sent no packet, and a node whose connections
+// have all spoken waits without spinning and takes the next peer once one
+// closes; a connection without a packet, and an unfinished header, is
+// closed after its time; unfinished headers are bounded in bytes together
+// and give their memory back when closed.
 #include "node_fixture.h"
 
 #include "connection.h"
@@ -11,6 +14,7 @@
 #include "library_state.h"
 
 #include "platform/accept_limits.h"
+#include "platform/refusal_log.h"
 #include "support/node_process.h"
 #include "support/process_resources.h"
 #include "support/raw_peer.h"
@@ -141,12 +145,20 @@ TEST(AcceptLimitsDefaultsTest, KeepRoomForFilesAndOutgoingLinksBelowTheDescripto
     EXPECT_LT(platform::acceptLimits().total, static_cast<int64_t>(own.rlim_cur));
 }
 
+// Peers that have each sent a packet hold every place the node has.
 TEST_F(AcceptLimitsTest, AtTheBoundTheNodeWaitsWithoutSpinningAndTakesTheNextPeerOnceOneCloses) {
     platform::setAcceptLimits(platform::AcceptLimits{12, 6});
     IdleConnections idle;
     openIdle(idle, "127.0.0.2", hub.port, 6);
     openIdle(idle, "127.0.0.3", hub.port, 6);
-    ASSERT_TRUE(waitUntil([] { return platform::acceptedConnections() == 12; }, Generous));
+    ASSERT_TRUE(waitUntil([&] { return hub.events->count("estab ") == 12; }, Generous));
+    for (const auto& connection : idle) {
+        const std::string packet = tornel::test::wireText(
+            "NOTE", "", {{"ID", RawPeer::newID()}, {"Destination", hub.id}, {"Source", "IDLE"}});
+        ASSERT_EQ(connection->send(packet), packet.size());
+    }
+    ASSERT_TRUE(
+        waitUntil([] { return library().headerBudget.awaitedFirstPackets() == 0; }, Generous));
 
     // The new peer's connect succeeds (the system queues it), but the node
     // takes it only once it has room: meanwhile it uses next to no CPU.
@@ -252,6 +264,141 @@ TEST_F(AcceptLimitsTest, UnfinishedHeadersAreBoundedTogetherAndClosedAfterTheirT
     EXPECT_TRUE(honest.isConnected());
     EXPECT_GE(pingRoundTrip(honest, hub.id, "AFTER"), 0);
 }
+
+// Strangers from eight addresses open as many connections as the node takes
+// and never send a byte.
+TEST_F(AcceptLimitsTest, SilentConnectionsMakeRoomForANewPeerAndAreClosedAfterTheHeaderTime) {
+    const platform::AcceptLimits desktop = platform::acceptLimitsFor(1024);
+    platform::setAcceptLimits(desktop);
+    std::vector<std::pair<platform::Refusal, std::string>> refusals;
+    platform::installRefusalWriter([&refusals](platform::Refusal kind, std::string_view line) {
+        refusals.emplace_back(kind, std::string(line));
+    });
+    const auto logged = [&refusals](platform::Refusal kind, std::string_view words) {
+        return std::any_of(refusals.begin(), refusals.end(), [&](const auto& refusal) {
+            return refusal.first == kind && refusal.second.find(words) != std::string::npos;
+        });
+    };
+    HeaderBudget& budget = library().headerBudget;
+    budget.bounds.maxWaitMs = 600'000;  // no silent connection runs out of time at first
+    library().timers->connection.setInterval(250);
+
+    RawPeer early("EARLY");  // an honest peer, the oldest connection of all
+    ASSERT_TRUE(early.connect(hub.port));
+    ASSERT_GE(pingRoundTrip(early, hub.id, "EARLY-1"), 0);
+
+    // From eight addresses, each up to its share, until the node holds all
+    // it may; a batch at a time, so that the system's queue drops none.
+    constexpr int64_t kBatch = 24;
+    const auto room = static_cast<size_t>(desktop.total - 1);  // beside the early peer
+    IdleConnections silent;
+    for (int host = 2; silent.size() < room; ++host) {
+        for (int64_t fromHost = 0; fromHost < desktop.perAddress && silent.size() < room;) {
+            const int64_t batch = std::min({kBatch, desktop.perAddress - fromHost,
+                                            static_cast<int64_t>(room - silent.size())});
+            openIdle(silent, "127.0.0." + std::to_string(host), hub.port, static_cast<int>(batch));
+            fromHost += batch;
+            const auto opened = static_cast<int64_t>(silent.size()) + 1;
+            ASSERT_TRUE(
+                waitUntil([&] { return platform::acceptedConnections() == opened; }, Generous))
+                << "host " << host << ": " << platform::acceptedConnections() << " accepted";
+        }
+    }
+    ASSERT_EQ(platform::acceptedConnections(), desktop.total);
+
+    // A peer from a ninth address is taken at once, in place of the oldest
+    // silent connection, and answered.
+    RawPeer newcomer("NEWCOMER");
+    ASSERT_TRUE(newcomer.connect(hub.port));
+    const int64_t roundTrip = pingRoundTrip(newcomer, hub.id, "NEW", 5000);
+    EXPECT_GE(roundTrip, 0);
+    EXPECT_LT(roundTrip, 2000);
+    const auto closedCount = [&] {
+        return std::count_if(silent.begin(), silent.end(),
+                             [](const auto& connection) { return connection->closedByNode(); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return silent.front()->closedByNode(); }, Generous));
+    EXPECT_EQ(closedCount(), 1);
+    EXPECT_TRUE(logged(platform::Refusal::ConnectionRefused, "sent no packet"));
+    EXPECT_GE(pingRoundTrip(early, hub.id, "EARLY-2"), 0);
+    EXPECT_LE(platform::acceptedConnections(), desktop.total);
+
+    // Once the header time has passed since their accept, every silent
+    // connection is closed; the peers that sent packets stay.
+    budget.bounds.maxWaitMs = 1000;
+    EXPECT_TRUE(waitUntil([&] { return closedCount() == std::ssize(silent); }, Generous))
+        << closedCount() << " of " << silent.size() << " closed";
+    EXPECT_TRUE(waitUntil([] { return platform::acceptedConnections() == 2; }, Generous))
+        << platform::acceptedConnections();
+    EXPECT_GE(pingRoundTrip(early, hub.id, "EARLY-3"), 0);
+    EXPECT_GE(pingRoundTrip(newcomer, hub.id, "NEW-2"), 0);
+    EXPECT_TRUE(logged(platform::Refusal::HeaderCut, "of its accept"));
+    EXPECT_LE(refusals.size(), 2U * platform::RefusalLinesPerMinute);
+    platform::installRefusalWriter({});
+}
+
+// Many strangers each send most of a header and never end it, on new
+// connections or after a packet of their own: the node reads their headers
+// only within the budget, and what they held is given back once their
+// connections are closed.
+class UnfinishedHeaderMemoryTest : public AcceptLimitsTest,
+                                   public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnfinishedHeaderMemoryTest, HeadersAreReadWithinTheBudgetAndLeaveNothingOnceClosed) {
+    const bool spokeFirst = GetParam();
+    HeaderBudget& budget = library().headerBudget;
+    budget.bounds.maxWaitMs = 1000;
+    library().timers->connection.setInterval(250);
+    constexpr size_t kHeaderBytes = 960 * 1024;  // each: just below a header's bound
+    constexpr int kStrangers = 150;
+    const std::string start = "GET \\file QEL/2.1\r\nX-Padding: ";
+    const std::string filler(64 * 1024, 'p');
+
+    const int64_t residentBefore = tornel::test::residentBytes();
+    const tornel::test::MemoryPeak peak;
+    IdleConnections strangers;
+    for (int host = 2; strangers.size() < static_cast<size_t>(kStrangers); ++host) {
+        openIdle(strangers, "127.0.0." + std::to_string(host), hub.port, kStrangers / 6);
+        const auto opened = static_cast<int64_t>(strangers.size());
+        ASSERT_TRUE(waitUntil([&] { return hub.events->count("estab ") == opened; }, Generous));
+    }
+    for (const auto& stranger : strangers) {
+        const std::string hello =
+            spokeFirst ? tornel::test::wireText("NOTE", "", {{"ID", RawPeer::newID()}})
+                       : std::string();
+        ASSERT_EQ(stranger->send(hello + start), hello.size() + start.size());
+    }
+    const auto feedAll = [&] {
+        bool fed = true;
+        for (const auto& stranger : strangers) {
+            if (stranger->sent() < kHeaderBytes && !stranger->closedByNode()) {
+                stranger->send(std::string_view(filler).substr(
+                    0, std::min(filler.size(), kHeaderBytes - stranger->sent())));
+                fed = false;
+            }
+        }
+        return fed;
+    };
+    ASSERT_TRUE(waitUntil(feedAll, Generous));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(strangers.begin(), strangers.end(),
+                               [](const auto& stranger) { return stranger->closedByNode(); });
+        },
+        Generous));
+    ASSERT_TRUE(waitUntil([] { return platform::acceptedConnections() == 0; }, Generous));
+    EXPECT_EQ(budget.heldBytes(), 0);
+    const auto growthMiB = [&] {
+        return (tornel::test::residentBytes() - residentBefore) / (1024 * 1024);
+    };
+    EXPECT_TRUE(waitUntil([&] { return growthMiB() < 16; }, Generous)) << growthMiB() << " MiB";
+    // The budget's 8 MiB, the room its buffers grow by, and a small piece
+    // read ahead on each connection.
+    EXPECT_LT(peak.growthMiB(), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnNewConnectionsAndAfterAPacket, UnfinishedHeaderMemoryTest,
+                         ::testing::Bool());
 
 // Whether `connection` got all of `text` out, letting events run meanwhile.
 bool sendWhole(IdleConnection& connection, const std::string& text) {
