@@ -101,6 +101,20 @@ void openIdle(IdleConnections& into, const std::string& source, int port, int co
     }
 }
 
+// Sends each stranger not yet closed the next piece of `filler`, up to
+// `headerBytes` in all; whether every one has sent them all or been closed.
+bool feedHeaders(const IdleConnections& strangers, const std::string& filler, size_t headerBytes) {
+    bool fed = true;
+    for (const auto& stranger : strangers) {
+        if (stranger->sent() < headerBytes && !stranger->closedByNode()) {
+            stranger->send(std::string_view(filler).substr(
+                0, std::min(filler.size(), headerBytes - stranger->sent())));
+            fed = false;
+        }
+    }
+    return fed;
+}
+
 // CPU time this process has used, in ms.
 int64_t ownCpuMs() {
     rusage usage{};
@@ -227,14 +241,7 @@ TEST_F(AcceptLimitsTest, UnfinishedHeadersAreBoundedTogetherAndClosedAfterTheirT
     }
     // Whether every stranger has sent its header, or been closed.
     const auto feedAll = [&] {
-        bool fed = true;
-        for (const auto& stranger : strangers) {
-            if (stranger->sent() < kHeaderBytes && !stranger->closedByNode()) {
-                stranger->send(std::string_view(filler).substr(
-                    0, std::min(filler.size(), kHeaderBytes - stranger->sent())));
-                fed = false;
-            }
-        }
+        const bool fed = feedHeaders(strangers, filler, kHeaderBytes);
         watchBudget();
         return fed;
     };
@@ -368,18 +375,7 @@ TEST_P(UnfinishedHeaderMemoryTest, HeadersAreReadWithinTheBudgetAndLeaveNothingO
                        : std::string();
         ASSERT_EQ(stranger->send(hello + start), hello.size() + start.size());
     }
-    const auto feedAll = [&] {
-        bool fed = true;
-        for (const auto& stranger : strangers) {
-            if (stranger->sent() < kHeaderBytes && !stranger->closedByNode()) {
-                stranger->send(std::string_view(filler).substr(
-                    0, std::min(filler.size(), kHeaderBytes - stranger->sent())));
-                fed = false;
-            }
-        }
-        return fed;
-    };
-    ASSERT_TRUE(waitUntil(feedAll, Generous));
+    ASSERT_TRUE(waitUntil([&] { return feedHeaders(strangers, filler, kHeaderBytes); }, Generous));
     ASSERT_TRUE(waitUntil(
         [&] {
             return std::all_of(strangers.begin(), strangers.end(),
