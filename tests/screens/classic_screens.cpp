@@ -199,23 +199,14 @@ void transferStatusScreens(ScreenSet& set, ui::TransfersWindow& frm) {
     state.downloads.clear();
     frm.lvDown->clear();
     state.users.add(std::make_shared<cUser>(cUser{"LONGER", "Bartholomew Fitzgerald"}), "LONGER");
-    const auto add = [&](const std::string& name, int32_t status, const std::string& extended,
-                         int64_t progress, int64_t size, const std::string& node) {
-        addDownload(state, name, status, progress, size);
-        const std::shared_ptr<cDownload> dl = state.downloads.item("KEY-" + name);
-        dl->extendedStatus = extended;
-        dl->nodeID = node;
-        return dl;
-    };
-    add("concert-recording.mkv", DL_Downloading, "", 199999999, 400000000, "LONGER")->lngThisChunk =
-        23'500'000 * speedWindow(state.Timeout) / 1000;
-    add("lecture-notes.pdf", DL_Downloading, "Asking Permission", -1, 0, "SHARER");
-    add("old-mix.flac", DL_Downloading, "Resuming", 5242879, 15728640, "SHARER");
-    add("quarterly-report.pdf", DL_Cancelled, "Cancelled by sender", 1048575, 4194304, "LONGER");
-    add("holiday-photos.zip", DL_Cancelled, "Folder removed", 104857599, 734003200, "LONGER");
-    add("backup-2026.tar", DL_Cancelled, "Disk full", 1073741823, 2147483648, "SHARER");
-    add("empty.txt", DL_Cancelled, "Empty File", -1, 0, "SHARER");
-    add("readme.txt", DL_Complete, "", 2047, 2048, "LONGER");
+    for (const StatusRow& row : kStatusRows) {
+        addDownload(state, row.name, row.status, row.progress, row.size);
+        const std::shared_ptr<cDownload> dl = state.downloads.item("KEY-" + std::string(row.name));
+        dl->extendedStatus = row.extended;
+        dl->nodeID = row.fromLongName ? "LONGER" : "SHARER";
+    }
+    state.downloads.item("KEY-" + std::string(kStatusRows[0].name))->lngThisChunk =
+        kStatusRowsSpeed * speedWindow(state.Timeout) / 1000;
     frm.lvDown->clearSelection();
     frm.timUpdate_Timer();
     shot(set, QStringLiteral("transfers-window-statuses"), frm);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/download.h"
 #include "screens/screen_shots.h"
 #include "support/recording_core.h"
 
@@ -7,6 +8,8 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include <cstdint>
 
 namespace tornel {
 struct AppState;
@@ -41,6 +44,29 @@ void smallestAndLarge(QWidget& window, const QString& name, QSize large, Shoot s
     window.resize(design);
     QApplication::processEvents();
 }
+
+// Downloads ended by their sender or by a failure reason, asking, resuming
+// and running, each row of the Transfers lists' status pictures; the rows
+// marked `fromLongName` come from a peer with a long name.
+struct StatusRow {
+    const char* name;
+    DownloadStatus status;
+    const char* extended;
+    int64_t progress;
+    int64_t size;
+    bool fromLongName;
+};
+inline constexpr int64_t kStatusRowsSpeed = 23'500'000;  // bytes a second of the first row
+inline constexpr StatusRow kStatusRows[] = {
+    {"concert-recording.mkv", DL_Downloading, "", 199999999, 400000000, true},
+    {"lecture-notes.pdf", DL_Downloading, "Asking Permission", -1, 0, false},
+    {"old-mix.flac", DL_Downloading, "Resuming", 5242879, 15728640, false},
+    {"quarterly-report.pdf", DL_Cancelled, "Cancelled by sender", 1048575, 4194304, true},
+    {"holiday-photos.zip", DL_Cancelled, "Folder removed", 104857599, 734003200, true},
+    {"backup-2026.tar", DL_Cancelled, "Disk full", 1073741823, 2147483648, false},
+    {"empty.txt", DL_Cancelled, "Empty File", -1, 0, false},
+    {"readme.txt", DL_Complete, "", 2047, 2048, true},
+};
 
 // Every picture of the skin on one sheet, and the tray icons.
 void skinScreens(ScreenSet& set);

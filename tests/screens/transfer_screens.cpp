@@ -110,21 +110,13 @@ void statusScreens(ScreenSet& set, ui::TransfersView& view) {
     view.lvDown->clear();
     view.lvUp->clear();
     state.users.add(std::make_shared<cUser>(cUser{"B1B1", "Bartholomew Fitzgerald"}), "B1B1");
-    const auto add = [&](const std::string& name, int32_t status, const std::string& extended,
-                         int64_t progress, int64_t size, const std::string& node) {
-        addDownload(state, name, status, extended, progress, size);
-        state.downloads.item("KEY-" + name)->nodeID = node;
-    };
-    add("concert-recording.mkv", DL_Downloading, "", 199999999, 400000000, "B1B1");
-    state.downloads.item("KEY-concert-recording.mkv")->lngThisChunk =
-        23'500'000 * speedWindow(state.Timeout) / 1000;
-    add("lecture-notes.pdf", DL_Downloading, "Asking Permission", -1, 0, "5E5E");
-    add("old-mix.flac", DL_Downloading, "Resuming", 5242879, 15728640, "5E5E");
-    add("quarterly-report.pdf", DL_Cancelled, "Cancelled by sender", 1048575, 4194304, "B1B1");
-    add("holiday-photos.zip", DL_Cancelled, "Folder removed", 104857599, 734003200, "B1B1");
-    add("backup-2026.tar", DL_Cancelled, "Disk full", 1073741823, 2147483648, "5E5E");
-    add("empty.txt", DL_Cancelled, "Empty File", -1, 0, "5E5E");
-    add("readme.txt", DL_Complete, "", 2047, 2048, "B1B1");
+    for (const StatusRow& row : kStatusRows) {
+        addDownload(state, row.name, row.status, row.extended, row.progress, row.size);
+        state.downloads.item("KEY-" + std::string(row.name))->nodeID =
+            row.fromLongName ? "B1B1" : "5E5E";
+    }
+    state.downloads.item("KEY-" + std::string(kStatusRows[0].name))->lngThisChunk =
+        kStatusRowsSpeed * speedWindow(state.Timeout) / 1000;
     view.updateLists();
     const test::TempFolder files;
     TransferLists(state).showUploads(
