@@ -78,6 +78,7 @@ frmConfirm::frmConfirm(AppState& state, const ScreenInfo& screen)
       state_(state),
       screen_(screen) {
     setObjectName(QStringLiteral("frmConfirm"));
+    markAsPrompt(*this);
     setWindowTitle(kNoCaption);
     setModal(false);
     setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
@@ -156,23 +157,11 @@ void frmConfirm::setInfo(const std::string& text) {
     lblInfo->setToolTip(full);
 }
 
-// The outer frames of the other access prompts on screen.
-std::vector<QRect> frmConfirm::otherPromptsOnScreen() const {
-    std::vector<QRect> frames;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        const auto* other = qobject_cast<frmConfirm*>(window);
-        if (other && other != this && other->isVisible()) {
-            frames.push_back(other->frameGeometry());
-        }
-    }
-    return frames;
-}
-
 void frmConfirm::showPrompt() {
     // Shown first, so that the frame is known and counts in the placement;
     // placed again when the frame comes later.
     show();
-    FramePlacement::keep(*this, [this] { placeAbove(*this, screen_, otherPromptsOnScreen()); });
+    FramePlacement::keep(*this, [this] { placeAbove(*this, screen_, otherPromptFrames(*this)); });
 }
 
 void frmConfirm::unload() {

@@ -72,7 +72,6 @@ class frmConfirm : public QDialog, public ConfirmPrompt {
     void reject() override;
 
   private:
-    std::vector<QRect> otherPromptsOnScreen() const;
     void Form_Load();
     void placeControls();
     void answer(bool allow);

@@ -85,6 +85,7 @@ IncomingPromptWindow::IncomingPromptWindow(AppState& state)
       cmdSaveTo(button(this, QStringLiteral("cmdSaveTo"), QStringLiteral("&Save to..."))),
       state_(state) {
     setObjectName(QStringLiteral("frmIncoming"));
+    markAsPrompt(*this);
     setWindowTitle(QStringLiteral("Incoming File"));
     setModal(false);
 
@@ -181,7 +182,7 @@ void IncomingPromptWindow::showPlaced() {
     // Shown first, so that the frame is known and counts in the placement;
     // placed again when the frame comes later.
     show();
-    FramePlacement::keep(*this, [this] { placeAtBottomRight(*this, screen); });
+    FramePlacement::keep(*this, [this] { placeAbove(*this, screen, otherPromptFrames(*this)); });
     activateWindow();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/prompts/prompt_placement.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -11,6 +12,8 @@ namespace {
 constexpr Twips kAboveBottom = 450;
 // The offset of each further prompt where the screen has no free place.
 constexpr int kCascadeStep = 24;
+// The property that marks a window as a prompt.
+constexpr char kPromptProperty[] = "tornelPrompt";
 
 // `corner` moved as little as needed for `size` to lie inside `area` (its
 // top left corner wins where `size` is larger than `area`).
@@ -26,6 +29,20 @@ bool isFree(const QRect& place, const std::vector<QRect>& open) {
 }
 
 }  // namespace
+
+void markAsPrompt(QWidget& window) {
+    window.setProperty(kPromptProperty, true);
+}
+
+std::vector<QRect> otherPromptFrames(const QWidget& self) {
+    std::vector<QRect> frames;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &self && window->isVisible() && window->property(kPromptProperty).toBool()) {
+            frames.push_back(window->frameGeometry());
+        }
+    }
+    return frames;
+}
 
 QPoint stackedPromptPosition(const QSize& frame, const ScreenInfo& screen,
                              const std::vector<QRect>& open) {
@@ -54,10 +71,6 @@ void placeAbove(QWidget& prompt, const ScreenInfo& screen, const std::vector<QRe
     // move() places the frame's top left corner for a top-level window.
     prompt.move(stackedPromptPosition(frame.size(), screen, open));
     prompt.raise();
-}
-
-void placeAtBottomRight(QWidget& prompt, const ScreenInfo& screen) {
-    placeAbove(prompt, screen, {});
 }
 
 }  // namespace tornel::ui

@@ -22,13 +22,14 @@ namespace tornel::ui {
 QPoint stackedPromptPosition(const QSize& frame, const ScreenInfo& screen,
                              const std::vector<QRect>& open);
 
+// Marks `window` as a prompt, one that the next prompt is placed beside.
+void markAsPrompt(QWidget& window);
+
+// The outer frames of the visible prompts other than `self`.
+std::vector<QRect> otherPromptFrames(const QWidget& self);
+
 // Moves a shown prompt, by its outer frame, to stackedPromptPosition and
 // raises it.
 void placeAbove(QWidget& prompt, const ScreenInfo& screen, const std::vector<QRect>& open);
-
-// Moves a shown prompt, by its outer frame, to the bottom right of
-// `screen`, 450 twips above the screen's lower edge (inside the available
-// area), and raises it.
-void placeAtBottomRight(QWidget& prompt, const ScreenInfo& screen);
 
 }  // namespace tornel::ui

@@ -1,4 +1,5 @@
 #include "support/scripted_prompts.h"
+#include "ui/prompts/confirm_prompt.h"
 #include "ui/prompts/incoming_prompt_window.h"
 #include "window_fixture.h"
 
@@ -95,13 +96,20 @@ TEST_F(IncomingPromptTest, SaveToDecidesOnlyWithAChosenName) {
     EXPECT_FALSE(frm->isVisible());
 }
 
-TEST_F(IncomingPromptTest, PlacedAtTheBottomRightOnTop) {
+// The first at the bottom right; each further one, and an access question,
+// clear of those open, so that no offer hides behind another.
+TEST_F(IncomingPromptTest, PlacedAtTheBottomRightOnTopAndClearOfOtherPrompts) {
     const auto first = prompt("a.txt");
     const auto second = prompt("b.txt");
     const QRect frame = first->frameGeometry();
     EXPECT_EQ(frame.right() + 1, 800);
     EXPECT_EQ(frame.bottom() + 1, 600 - 30);
-    EXPECT_EQ(second->frameGeometry(), frame);
+    EXPECT_FALSE(second->frameGeometry().intersects(frame));
+    ui::frmConfirm question(state, first->screen);
+    question.showPrompt();
+    QApplication::processEvents();
+    EXPECT_FALSE(question.frameGeometry().intersects(frame));
+    EXPECT_FALSE(question.frameGeometry().intersects(second->frameGeometry()));
     EXPECT_TRUE(first->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(first->isModal());
     for (QWidget* control : std::initializer_list<QWidget*>{
