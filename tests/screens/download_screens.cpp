@@ -124,6 +124,7 @@ void downloadScreens(ScreenSet& set) {
     downloading(window);
     record->Status = DL_Cancelled;
     record->extendedStatus = "Cancelled by sender";
+    window.setProgressText(record->extendedStatus);
     window.unload();
     window.showSpeed();
     window.showStatus(true);

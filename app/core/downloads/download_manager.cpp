@@ -385,8 +385,13 @@ void cancelledBySender(AppState& state, const std::shared_ptr<cDownload>& dl) {
     }
     dl->closeFile();
     dl->fileIO.reset();
-    windowOf(*dl).setShowPrompt(false);
-    windowOf(*dl).unload();
+    // A window the user opens on it later says how it ended, as a failed one does.
+    DownloadWindow& window = windowOf(*dl);
+    window.setProgressText(dl->extendedStatus);
+    window.setCaption("Cancelled - " + getFileName(dl->localPath));
+    window.setRefreshTimer(false);
+    window.setShowPrompt(false);
+    window.unload();
     checkPending(state);
 }
 

@@ -370,6 +370,10 @@ TEST_F(DownloadTest, TheSendersCancelEndsTheDownloadAndClosesItsWindow) {
     EXPECT_EQ(window(0).unloads, 1);
     EXPECT_FALSE(window(0).showPrompt);
     EXPECT_FALSE(dl->fileIO);
+    // Opened again from the Transfers view, it says how the download ended.
+    EXPECT_EQ(window(0).texts["lblProgress"], "Cancelled by sender");
+    EXPECT_EQ(window(0).texts["caption"], "Cancelled - big.bin");
+    EXPECT_FALSE(window(0).timer);
 }
 
 }  // namespace
