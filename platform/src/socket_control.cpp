@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -96,6 +98,7 @@ struct SocketControl::Impl {
                                     // unless we hand the bytes to the system first
     bool streamUp = false;          // Qt has reported the connection established
     bool streamDown = false;        // a peer close or a failure has been queued
+    int64_t bytesHanded = 0;        // TCP: every byte given to sendData in this generation
     SocketEventQueue queue;
 
     // --- checks ---
@@ -141,6 +144,7 @@ struct SocketControl::Impl {
         qtBuffers = false;
         streamUp = false;
         streamDown = false;
+        bytesHanded = 0;
     }
 
     void close() {
@@ -193,6 +197,7 @@ struct SocketControl::Impl {
         wireStream();
         qtBuffers = true;
         stream->setReadBufferSize(ReadPieceBytes);
+        limitSendBuffer();
         streamUp = true;
         state = SocketState::Connected;
         remoteHostIP = connection->peerIp;
@@ -224,8 +229,16 @@ struct SocketControl::Impl {
                          [this] { streamDisconnected(); });
     }
 
+    // What the system may hold of our writes, when it is set (tests).
+    void limitSendBuffer() {
+        if (const int bytes = sendBufferBytes(); bytes > 0) {
+            stream->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, bytes);
+        }
+    }
+
     void streamConnected() {
         streamUp = true;
+        limitSendBuffer();
         queue.push(socket_event::Connected{dottedIPv4(stream->peerAddress()), stream->peerPort(),
                                            stream->localPort()});
     }
@@ -334,6 +347,7 @@ struct SocketControl::Impl {
             throw socketError(sockerr::ConnectionAborted);  // its end is queued already
         }
         const auto size = static_cast<qint64>(header.size() + body.size());
+        bytesHanded += size;
         if (size == 0) {
             if (stream->bytesToWrite() == 0) {
                 queue.push(socket_event::SendComplete{});
@@ -373,6 +387,19 @@ struct SocketControl::Impl {
                 queue.push(socket_event::SendComplete{});
             }
         }
+    }
+
+    int64_t bytesDelivered() const {
+        if (!stream) {
+            return bytesHanded;
+        }
+        int64_t waiting = stream->bytesToWrite();
+        const auto descriptor = static_cast<int>(stream->socketDescriptor());
+        int queued = 0;
+        if (descriptor >= 0 && ::ioctl(descriptor, SIOCOUTQ, &queued) == 0 && queued > 0) {
+            waiting += queued;
+        }
+        return std::max<int64_t>(bytesHanded - waiting, 0);
     }
 
     // A write the system refused ends the connection: Qt closes its side of
@@ -671,6 +698,10 @@ std::string SocketControl::getData() {
 void SocketControl::takeData(std::string& bytes) {
     bytes.clear();
     std::swap(bytes, impl_->protocol == SocketProtocol::Udp ? impl_->datagram : impl_->received);
+}
+
+int64_t SocketControl::bytesDelivered() const {
+    return impl_->bytesDelivered();
 }
 
 int64_t SocketControl::bytesReceived() const {

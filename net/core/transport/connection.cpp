@@ -66,52 +66,44 @@ void clsSocket::closeForGoneSession() {
 void clsSocket::resetStreams() {
     incoming.reset();
     closeWhenHandled_ = false;
-    waitingForRoom = false;  // what waited for room is gone with the stream
+    const bool wasWaiting = std::exchange(waitingForRoom_, false);  // gone with the stream
     library().headerBudget.forget(*this);
     packetOut.reset();
     Sending = false;
     outPending.clear();
     queued_.reset();
-    stallWatch_.clear();
-    readHolds_.releaseSources(connectionID);
-    if (readHolds_.clearHolders() && sck_ != nullptr && sck_->state() == SocketState::Connected) {
+    stallWatch_ = StallWatch();
+    liveness_ = LivenessWatch();
+    if (wasWaiting && sck_ != nullptr && sck_->state() == SocketState::Connected) {
         sck_->setReadPaused(false);
     }
 }
 
-void clsSocket::holdReading(const std::string& holderID) {
-    if (readHolds_.addHolder(holderID) && sck_ != nullptr) {
+bool clsSocket::waitForRoom() {
+    if (waitingForRoom_) {
+        return false;
+    }
+    waitingForRoom_ = true;
+    if (sck_ != nullptr) {
         sck_->setReadPaused(true);
     }
+    return true;
 }
 
-void clsSocket::releaseReading(const std::string& holderID) {
+bool clsSocket::stopWaitingForRoom() {
+    if (!waitingForRoom_) {
+        return false;
+    }
+    waitingForRoom_ = false;
     // Resuming delivers an arrival, which goes on with the packets held back.
-    if (readHolds_.removeHolder(holderID) && sck_ != nullptr) {
+    if (sck_ != nullptr) {
         sck_->setReadPaused(false);
     }
-}
-
-// A forwarded packet pushed the queue over the soft mark: the connection it
-// came from is read no further until the queue has gone down.
-void clsSocket::holdSourceOf(const clsPendingPkt& forwarded) {
-    const std::shared_ptr<clsSocket> source = forwarded.sourceSck.lock();
-    if (source && source.get() != this) {
-        readHolds_.holdSource(source, connectionID);
-    }
-}
-
-void clsSocket::releaseWhenDrained() {
-    if (!queued_.settleIfDrained(library().outgoingBounds)) {
-        return;
-    }
-    if (readHolds_.holdingSources()) {
-        readHolds_.releaseSources(connectionID);
-    }
+    return true;
 }
 
 void clsSocket::Send(const std::shared_ptr<clsPendingPkt>& Pend) {
-    guarded("", [&] { queueForWrite(Pend, Pend && Pend->forwarded); });
+    guarded("", [&] { queueForWrite(Pend); });
 }
 
 void clsSocket::sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend) {
@@ -126,11 +118,11 @@ void clsSocket::sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend) {
             }
             return;
         }
-        queueForWrite(Pend, false);
+        queueForWrite(Pend);
     });
 }
 
-void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend, bool holdsSource) {
+void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
     if (!Pend || state() != SocketState::Connected) {
         return;
     }
@@ -144,9 +136,6 @@ void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend, bool h
         closeConnection(false);
         return;
     }
-    if (holdsSource && queued_.overSoftMark(bounds)) {
-        holdSourceOf(*Pend);
-    }
     if (Sending) {
         outPending.push_back(Pend);
     } else {
@@ -157,7 +146,9 @@ void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend, bool h
 void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
     Sending = true;
     packetOut = Pend;
-    stallWatch_.writeStarted(platform::tickCount());
+    const int64_t now = platform::tickCount();
+    stallWatch_.writeStarted(now);
+    liveness_.wrote(now);
     const bool written = guarded("", false, [&] {
         if (sck_ == nullptr) {
             return false;
@@ -168,7 +159,7 @@ void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
     if (!written) {
         Sending = false;  // no completion will come for it
         queued_.remove(Pend->wireSize());
-        releaseWhenDrained();
+        queued_.settleIfDrained(library().outgoingBounds);
     }
 }
 
@@ -179,7 +170,6 @@ void clsSocket::writeNextWaiting() {
         if (state() != SocketState::Connected) {
             outPending.clear();
             queued_.emptied();
-            readHolds_.releaseSources(connectionID);
             return;
         }
         const std::shared_ptr<clsPendingPkt> next = std::move(outPending.front());
@@ -207,11 +197,39 @@ void clsSocket::closeIfStalled(int64_t nowMs) {
         stallWatch_.clear();
         return;
     }
-    if (!stallWatch_.stalled(socketHost().lastSendProgress(sck_->index()), nowMs, stallBoundMs())) {
+    if (!stallWatch_.stalled(socketHost().lastSendProgress(sck_->index()), sck_->bytesDelivered(),
+                             nowMs, stallBoundMs())) {
         return;
     }
     debugPrint("Connection " + connectionID + " closed: its writes made no progress");
     closeConnection(false);
+}
+
+void clsSocket::checkLiveness(int64_t nowMs) {
+    if (!isConnected || sck_ == nullptr) {
+        return;
+    }
+    const SessionPtr own = SessionTable::live(session);
+    const int64_t timeoutMs = own ? int64_t{own->Timeout} : 0;
+    const OutgoingBounds& bounds = library().outgoingBounds;
+    switch (liveness_.check(nowMs, LivenessWatch::quietBoundMs(bounds, timeoutMs),
+                            LivenessWatch::answerBoundMs(bounds, timeoutMs))) {
+    case LivenessWatch::Verdict::Alive:
+        return;
+    case LivenessWatch::Verdict::Probe:
+        liveness_.probed(nowMs);
+        inSessionFrame([this](Session&) {
+            if (services_) {
+                const std::shared_ptr<ConnectionServices> services = services_;
+                services->probe(shared_from_this());
+            }
+        });
+        return;
+    case LivenessWatch::Verdict::Hung:
+        debugPrint("Connection " + connectionID + " closed: its peer answers nothing");
+        closeConnection(false);
+        return;
+    }
 }
 
 int64_t clsSocket::stallBoundMs() const {
@@ -225,7 +243,7 @@ void clsSocket::sendComplete() {
             return;  // nothing of ours in flight (the write was dropped by a close)
         }
         queued_.remove(packetOut->wireSize());
-        releaseWhenDrained();
+        queued_.settleIfDrained(library().outgoingBounds);
         if (carriedFileChunk()) {
             paceUpload(own);
         }
@@ -244,6 +262,9 @@ void clsSocket::dataArrival(int64_t bytesWaiting) {
         } else {
             arrival_.clear();
         }
+        if (!arrival_.empty()) {
+            liveness_.heard();
+        }
         // Nothing new after a hold ends: the packets held back go on.
         if (!arrival_.empty() || incoming.bufferedBytes() > 0) {
             receive();
@@ -258,7 +279,7 @@ void clsSocket::connectionEstab() {
         }
         isConnected = true;
         opened = true;
-        backoff.established(platform::tickCount());
+        backoff.established();
         resetStreams();
         std::string address = Address;
         enmConMode mode = mode_Outgoing;
@@ -364,7 +385,7 @@ void clsSocket::receive() {
         // A handler waiting below may take the next arrival into arrival_:
         // it is given up to the stream here and not touched after.
         incoming.appendTrading(arrival_);
-        if (waitingForRoom && incoming.bufferedBytes() > limits::MaxHeldStreamBytes) {
+        if (waitingForRoom_ && incoming.bufferedBytes() > limits::MaxHeldStreamBytes) {
             logError(platform::rt::OutOfMemory,
                      "Connection closed: " + std::to_string(incoming.bufferedBytes()) +
                          " bytes wait while packet handlers wait");
@@ -383,7 +404,7 @@ void clsSocket::receive() {
 // keeping it from being cut, counts against the budget of unfinished headers.
 void clsSocket::watchUnfinishedHeader() {
     HeaderBudget& budget = library().headerBudget;
-    const bool unfinished = isConnected && !readingHeld() && !waitingForRoom &&
+    const bool unfinished = isConnected && !waitingForRoom_ &&
                             !incoming.packetIn().HeaderDone && incoming.bufferedBytes() > 0;
     if (unfinished) {
         budget.note(shared_from_this(), incoming.heldBytes(), platform::tickCount());
@@ -418,8 +439,8 @@ bool clsSocket::handleBuffered() {
             closeIfPeerEnded();
             return handled;
         }
-        if (readingHeld()) {
-            return handled;  // a relay's queue is full: the rest waits, in order
+        if (waitingForRoom_) {
+            return handled;  // the rest waits, in order, for room to nest
         }
         if (!nesting.roomForOneMore()) {
             nesting.hold(self);
@@ -438,6 +459,7 @@ bool clsSocket::handleBuffered() {
             closeConnection(false);
             return handled;
         }
+        backoff.packetArrived();
         if (library().debugMode) {
             debugPrint("** PROCESS " + packet.Method);
         }

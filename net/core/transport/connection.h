@@ -1,9 +1,9 @@
 #pragma once
 
 #include "connection_services.h"
+#include "liveness_watch.h"
 #include "pending_packet.h"
 #include "queue_marks.h"
-#include "read_holds.h"
 #include "reconnect_backoff.h"
 #include "session.h"
 #include "stall_watch.h"
@@ -30,14 +30,17 @@ namespace qel {
 // work and restore the caller's afterwards; a connection whose session is
 // gone is closed instead. Send and sendPending run in the current session.
 //
-// What pauses its reading: a relay whose queue of packets from it is full
-// (ReadHolds), and packets that found no room to nest (ReceiveNesting); its
-// packets then wait in the stream, in order. What ends it, besides a close
-// by either side: a broken stream, a queue of unwritten packets over the
-// bound (QueueMarks, which also decides when copies of a flood are dropped),
-// a write that stalls (StallWatch), a header whose end does not come
-// (HeaderBudget), text waiting for room beyond the largest packet, and its
-// session going away.
+// What pauses its reading: packets that found no room to nest
+// (ReceiveNesting); its packets then wait in the stream, in order. A relay
+// never pauses the connection a relayed packet came from: that would hold up
+// every other packet of its peer too; a relayed transfer is paced by its
+// receiver's confirmations instead. What ends it, besides a close by either
+// side: a broken stream, a queue of unwritten packets over the bound
+// (QueueMarks, which also decides when copies of a flood are dropped), a
+// write that stalls (StallWatch), a peer that answers nothing, not even a
+// PING (LivenessWatch), a header whose end does not come (HeaderBudget),
+// text waiting for room beyond the largest packet, and its session going
+// away.
 class clsSocket : public std::enable_shared_from_this<clsSocket> {
   public:
     clsSocket(SessionHandle session, std::string connectionID, platform::SocketControl& sck,
@@ -92,6 +95,11 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     // StallWatch): the peer has stopped reading, and the connection is
     // closed as if by the peer.
     void closeIfStalled(int64_t nowMs);
+    // A peer that has been handed packets and sent nothing back for a few
+    // of the session's Timeouts is asked with a PING; one that answers
+    // nothing within two Timeouts more is hung, and its connection is closed
+    // as if by the peer (see LivenessWatch).
+    void checkLiveness(int64_t nowMs);
 
     // The control has written the last packet out: a file chunk is handed
     // to the transfer engine (which may send the next one), then the next
@@ -117,18 +125,15 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     // and nothing is left marked as in progress, held or holding.
     void resetStreams();
 
-    // Back-pressure of a relay (see ReadHolds): the connection `holderID`,
-    // whose queue of packets relayed from this one towards their destination
-    // is full (copies of a flood are dropped instead), holds this one's
-    // reading until it releases it.
-    void holdReading(const std::string& holderID);
-    void releaseReading(const std::string& holderID);
-    bool readingHeld() const { return readHolds_.held(); }
     // Bytes handed to the connection and not yet written.
     int64_t queuedBytes() const { return queued_.bytes(); }
     // Packets wait in the stream for the handling of packets to have room
-    // (see ReceiveNesting), which sets and clears the mark.
-    bool waitingForRoom = false;
+    // (see ReceiveNesting): the connection is read no further meanwhile, so
+    // its peer is held back by the connection's own window. Each gives
+    // whether the connection has just started or stopped waiting.
+    bool waitForRoom();
+    bool stopWaitingForRoom();
+    bool waitingForRoom() const { return waitingForRoom_; }
     // Whether the stream holds text not yet cut into packets.
     bool hasWaitingText() const { return incoming.bufferedBytes() > 0; }
     // Hands on the packets waiting in the stream, in the connection's own
@@ -138,22 +143,19 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
   private:
     platform::SocketControl* sck_;
     QueueMarks queued_;
-    ReadHolds readHolds_;
+    bool waitingForRoom_ = false;
     std::string arrival_;            // the bytes of the arrival being taken in
     bool closeWhenHandled_ = false;  // the peer has ended: close once its packets are handled
 
     StallWatch stallWatch_;
+    LivenessWatch liveness_;
 
     template <class Work>
     void inSessionFrame(Work&& work);
-    // Queues the packet for writing; a forwarded packet over the soft mark
-    // holds its arrival connection back when `holdsSource`.
-    void queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend, bool holdsSource);
+    void queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend);
     int64_t stallBoundMs() const;
     void closeControl();
     void writeNextWaiting();
-    void holdSourceOf(const clsPendingPkt& forwarded);
-    void releaseWhenDrained();
     void closeForGoneSession();
     bool carriedFileChunk() const;
     void paceUpload(Session& own);

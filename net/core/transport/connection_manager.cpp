@@ -246,7 +246,6 @@ void reconnect(const std::shared_ptr<clsSocket>& connection) {
         if (!restore.switchTo(connection->session)) {
             return;
         }
-        connection->backoff.attempted(now);
         connectTo(connection->Address, false, true, connection, true, false);
     });
 }
@@ -304,6 +303,7 @@ void closeStalledConnections() {
     const int64_t now = platform::tickCount();
     for (const std::shared_ptr<clsSocket>& connection : library().connectionTable.snapshot()) {
         connection->closeIfStalled(now);
+        connection->checkLiveness(now);
     }
     library().headerBudget.closeOverdue(now);
 }

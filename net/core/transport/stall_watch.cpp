@@ -6,8 +6,13 @@
 
 namespace qel {
 
-bool StallWatch::stalled(int64_t socketProgressMs, int64_t nowMs, int64_t boundMs) {
-    const int64_t lastProgress = std::max(writeStartedMs_, socketProgressMs);
+bool StallWatch::stalled(int64_t socketProgressMs, int64_t bytesDelivered, int64_t nowMs,
+                         int64_t boundMs) {
+    if (bytesDelivered > delivered_) {
+        delivered_ = bytesDelivered;
+        deliveredGrewMs_ = nowMs;
+    }
+    const int64_t lastProgress = std::max({writeStartedMs_, socketProgressMs, deliveredGrewMs_});
     if (nowMs - lastProgress < boundMs) {
         stalledSince_.reset();
         return false;
