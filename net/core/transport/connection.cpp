@@ -12,6 +12,8 @@
 #include "platform/runtime_error.h"
 #include "platform/scoped_assignment.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace qel {
@@ -132,8 +134,7 @@ void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
     const OutgoingBounds& bounds = library().outgoingBounds;
     queued_.add(Pend->wireSize());
     if (queued_.overBound(bounds)) {
-        debugPrint("Connection " + connectionID + " closed: its peer does not read");
-        closeConnection(false);
+        end(EndReason::QueueOverBound);
         return;
     }
     if (Sending) {
@@ -201,8 +202,7 @@ void clsSocket::closeIfStalled(int64_t nowMs) {
                              nowMs, stallBoundMs())) {
         return;
     }
-    debugPrint("Connection " + connectionID + " closed: its writes made no progress");
-    closeConnection(false);
+    end(EndReason::WriteStalled);
 }
 
 void clsSocket::checkLiveness(int64_t nowMs) {
@@ -214,21 +214,20 @@ void clsSocket::checkLiveness(int64_t nowMs) {
     const OutgoingBounds& bounds = library().outgoingBounds;
     switch (liveness_.check(nowMs, LivenessWatch::quietBoundMs(bounds, timeoutMs),
                             LivenessWatch::answerBoundMs(bounds, timeoutMs))) {
-    case LivenessWatch::Verdict::Alive:
-        return;
-    case LivenessWatch::Verdict::Probe:
-        liveness_.probed(nowMs);
-        inSessionFrame([this](Session&) {
-            if (services_) {
-                const std::shared_ptr<ConnectionServices> services = services_;
-                services->probe(shared_from_this());
-            }
-        });
-        return;
-    case LivenessWatch::Verdict::Hung:
-        debugPrint("Connection " + connectionID + " closed: its peer answers nothing");
-        closeConnection(false);
-        return;
+        case LivenessWatch::Verdict::Alive:
+            return;
+        case LivenessWatch::Verdict::Probe:
+            liveness_.probed(nowMs);
+            inSessionFrame([this](Session&) {
+                if (services_) {
+                    const std::shared_ptr<ConnectionServices> services = services_;
+                    services->probe(shared_from_this());
+                }
+            });
+            return;
+        case LivenessWatch::Verdict::Hung:
+            end(EndReason::PeerSilent);
+            return;
     }
 }
 
@@ -295,6 +294,42 @@ void clsSocket::connectionEstab() {
 }
 
 void clsSocket::closeConnection(bool userInitiated) {
+    end(userInitiated ? EndReason::ClosedHere : EndReason::ClosedByPeer);
+}
+
+namespace {
+
+std::string_view whyEnded(EndReason reason) {
+    switch (reason) {
+        case EndReason::ClosedHere:
+            return "the node closed it";
+        case EndReason::ClosedByPeer:
+            return "its peer closed it";
+        case EndReason::BrokenStream:
+            return "its peer sent what is no packet";
+        case EndReason::QueueOverBound:
+            return "its peer does not read";
+        case EndReason::WriteStalled:
+            return "its writes made no progress";
+        case EndReason::PeerSilent:
+            return "its peer answers nothing";
+        case EndReason::HeldTextOverBound:
+            return "too much waits to be handled";
+    }
+    return "";
+}
+
+}  // namespace
+
+// Every way a connection ends comes here, once: the control closes, the
+// node hears connectionClosed, the transfers that rode it settle, and a
+// maintained connection comes back (unless the node closed it or is
+// disconnecting).
+void clsSocket::end(EndReason reason) {
+    const bool userInitiated = reason == EndReason::ClosedHere;
+    if (isConnected) {
+        debugPrint("Connection " + connectionID + " closed: " + std::string(whyEnded(reason)));
+    }
     inSessionFrame([this, userInitiated](Session& own) {
         if (userInitiated) {
             Maintain = false;
@@ -332,7 +367,7 @@ void clsSocket::closeConnection(bool userInitiated) {
 void clsSocket::peerEnded() {
     inSessionFrame([this](Session&) {
         if (!isConnected) {
-            closeConnection(false);
+            end(EndReason::ClosedByPeer);
             return;
         }
         closeWhenHandled_ = true;
@@ -346,7 +381,7 @@ void clsSocket::peerEnded() {
 // Once the stream holds nothing more to hand on, an ended peer's connection closes.
 void clsSocket::closeIfPeerEnded() {
     if (closeWhenHandled_ && isConnected) {
-        closeConnection(false);
+        end(EndReason::ClosedByPeer);
     }
 }
 
@@ -389,7 +424,7 @@ void clsSocket::receive() {
             logError(platform::rt::OutOfMemory,
                      "Connection closed: " + std::to_string(incoming.bufferedBytes()) +
                          " bytes wait while packet handlers wait");
-            closeConnection(false);
+            end(EndReason::HeldTextOverBound);
             return;
         }
         if (reportingFramingErrors_) {
@@ -404,8 +439,8 @@ void clsSocket::receive() {
 // keeping it from being cut, counts against the budget of unfinished headers.
 void clsSocket::watchUnfinishedHeader() {
     HeaderBudget& budget = library().headerBudget;
-    const bool unfinished = isConnected && !waitingForRoom_ &&
-                            !incoming.packetIn().HeaderDone && incoming.bufferedBytes() > 0;
+    const bool unfinished = isConnected && !waitingForRoom_ && !incoming.packetIn().HeaderDone &&
+                            incoming.bufferedBytes() > 0;
     if (unfinished) {
         budget.note(shared_from_this(), incoming.heldBytes(), platform::tickCount());
     } else {
@@ -456,7 +491,7 @@ bool clsSocket::handleBuffered() {
             return handled;
         }
         if (cut == PacketFramer::Cut::Broken) {
-            closeConnection(false);
+            end(EndReason::BrokenStream);
             return handled;
         }
         backoff.packetArrived();

@@ -19,6 +19,17 @@
 
 namespace qel {
 
+// Why a connection ended; the debug output says so.
+enum class EndReason {
+    ClosedHere,         // the node closed it (never reconnected)
+    ClosedByPeer,       // the peer closed or reset it, or the connection failed
+    BrokenStream,       // the peer sent what is no packet
+    QueueOverBound,     // more waits to be written than the bound: the peer does not read
+    WriteStalled,       // a write made no progress for a few Timeouts
+    PeerSilent,         // the peer answered nothing, not even a PING
+    HeldTextOverBound,  // more text waits for room than the largest packet
+};
+
 // One TCP connection of the library: its socket control (an element of the
 // connection manager's array, which outlives it), the session it works for,
 // where it goes, the stream being received and the packets being written.
@@ -82,7 +93,7 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     // connection that is not connected drops it.
     void Send(const std::shared_ptr<clsPendingPkt>& Pend);
     // A copy of a packet flooded to every connection: dropped for this one
-    // while its queue is over the relay's soft mark, so that a peer that
+    // while its queue is over the flood's soft mark, so that a peer that
     // stops reading neither swells the node nor pauses the connection the
     // flood came from; the flood still reaches every other connection.
     void sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend);
@@ -105,24 +116,27 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     // to the transfer engine (which may send the next one), then the next
     // waiting packet is written.
     void sendComplete();
-    // Reads every byte waiting in the control into the stream being received.
+    // Reads every byte waiting in the control into the stream being received
+    // and hands on the packets it completes.
     void dataArrival(int64_t bytesWaiting);
     // An outgoing connect has completed: raises connectionEstab (once) and,
     // when the session announces itself, sends this node's information.
     void connectionEstab();
-    // Closes the connection (once), raises connectionClosed and lets the
-    // transfers that rode it settle; a maintained connection is reconnected
-    // unless its session is disconnecting. A close
-    // the node asks for (`userInitiated`) is never reconnected, and also
-    // stops a connect still in progress.
+    // The one place where a connection ends, for `reason`: closes it (once),
+    // raises connectionClosed and lets the transfers that rode it settle; a
+    // maintained connection is reconnected unless its session is
+    // disconnecting. A close the node asks for (ClosedHere) is never
+    // reconnected, and also stops a connect still in progress.
+    void end(EndReason reason);
+    // end(ClosedHere) when `userInitiated`, else end(ClosedByPeer).
     void closeConnection(bool userInitiated);
     // The peer's side has ended (closed, reset, failed): the complete packets
-    // it sent before are handled first, even those held back for want of
-    // room or by a relay, and the connection is closed once they are.
+    // it sent before are handled first, even those waiting for room, and the
+    // connection is closed once they are.
     void peerEnded();
 
     // Forgets what was being received and written: the stream starts afresh
-    // and nothing is left marked as in progress, held or holding.
+    // and nothing is left marked as in progress or waiting for room.
     void resetStreams();
 
     // Bytes handed to the connection and not yet written.
