@@ -389,9 +389,9 @@ struct SocketControl::Impl {
         }
     }
 
-    int64_t bytesDelivered() const {
+    int64_t bytesUnsent() const {
         if (!stream) {
-            return bytesHanded;
+            return 0;
         }
         int64_t waiting = stream->bytesToWrite();
         const auto descriptor = static_cast<int>(stream->socketDescriptor());
@@ -399,8 +399,10 @@ struct SocketControl::Impl {
         if (descriptor >= 0 && ::ioctl(descriptor, SIOCOUTQ, &queued) == 0 && queued > 0) {
             waiting += queued;
         }
-        return std::max<int64_t>(bytesHanded - waiting, 0);
+        return waiting;
     }
+
+    int64_t bytesDelivered() const { return std::max<int64_t>(bytesHanded - bytesUnsent(), 0); }
 
     // A write the system refused ends the connection: Qt closes its side of
     // an unbuffered stream without a signal (its peer has reset it), so the
@@ -702,6 +704,10 @@ void SocketControl::takeData(std::string& bytes) {
 
 int64_t SocketControl::bytesDelivered() const {
     return impl_->bytesDelivered();
+}
+
+int64_t SocketControl::bytesUnsent() const {
+    return impl_->bytesUnsent();
 }
 
 int64_t SocketControl::bytesReceived() const {

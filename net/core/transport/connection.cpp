@@ -212,7 +212,8 @@ void clsSocket::checkLiveness(int64_t nowMs) {
     const SessionPtr own = SessionTable::live(session);
     const int64_t timeoutMs = own ? int64_t{own->Timeout} : 0;
     const OutgoingBounds& bounds = library().outgoingBounds;
-    switch (liveness_.check(nowMs, LivenessWatch::quietBoundMs(bounds, timeoutMs),
+    switch (liveness_.check(nowMs, queued_.bytes() + sck_->bytesUnsent(),
+                            LivenessWatch::quietBoundMs(bounds, timeoutMs),
                             LivenessWatch::answerBoundMs(bounds, timeoutMs))) {
         case LivenessWatch::Verdict::Alive:
             return;

@@ -11,9 +11,16 @@ namespace {
 constexpr int64_t AnswerTimeouts = 2;
 }  // namespace
 
-LivenessWatch::Verdict LivenessWatch::check(int64_t nowMs, int64_t quietMs,
-                                            int64_t answerMs) const {
+LivenessWatch::Verdict LivenessWatch::check(int64_t nowMs, int64_t bytesWaiting, int64_t quietMs,
+                                            int64_t answerMs) {
     if (!quietSinceMs_) {
+        return Verdict::Alive;
+    }
+    if (bytesWaiting > BacklogBytes) {
+        quietSinceMs_ = nowMs;
+        if (probedAtMs_) {
+            probedAtMs_ = nowMs;
+        }
         return Verdict::Alive;
     }
     if (probedAtMs_) {

@@ -140,6 +140,9 @@ class SocketControl {
     // does not count). It grows while the peer reads, however slowly, even
     // when the system has not yet signalled room for more.
     int64_t bytesDelivered() const;
+    // TCP: the bytes handed to sendData that have not left this end yet
+    // (held by Qt, or in the system's send queue).
+    int64_t bytesUnsent() const;
     // TCP: every byte received and not yet taken (DataArrival's bytesTotal).
     // UDP: the datagram of the current DataArrival. Taken bytes are gone.
     std::string getData();
