@@ -265,7 +265,7 @@ void clsSocket::dataArrival(int64_t bytesWaiting) {
         if (!arrival_.empty()) {
             liveness_.heard();
         }
-        // Nothing new after a hold ends: the packets held back go on.
+        // Nothing new once waiting for room ends: the packets held back go on.
         if (!arrival_.empty() || incoming.bufferedBytes() > 0) {
             receive();
         }

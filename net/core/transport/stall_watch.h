@@ -38,7 +38,7 @@ class StallWatch {
   private:
     int64_t writeStartedMs_ = 0;           // tick count the write in progress started
     std::optional<int64_t> stalledSince_;  // the last progress, when a pass saw a stall
-    int64_t delivered_ = 0;                // bytes delivered, as the last pass saw them
+    std::optional<int64_t> delivered_;     // bytes delivered, as the last pass saw them
     int64_t deliveredGrewMs_ = 0;          // tick count of the pass that saw them grow
 };
 
