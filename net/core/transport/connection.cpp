@@ -34,9 +34,18 @@ platform::SocketState clsSocket::state() const {
 void clsSocket::detach() {
     Maintain = false;
     isConnected = false;
-    checkForTimeout = false;
+    endBlockingConnect();
     resetStreams();
     sck_ = nullptr;
+}
+
+bool clsSocket::blockingConnectOverdue(int64_t nowMs) {
+    if (!blockingConnect_) {
+        return false;
+    }
+    BlockingConnect& wait = *blockingConnect_;
+    wait.timedOut = wait.timedOut || nowMs - wait.startedMs > wait.timeoutMs;
+    return wait.timedOut;
 }
 
 void clsSocket::closeControl() {

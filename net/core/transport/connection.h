@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,11 +77,16 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
 
     ReconnectBackoff backoff;  // when a maintained connection may connect again
 
-    // A blocking connect in progress, watched by the connection timer.
-    bool checkForTimeout = false;
-    int64_t connectionStarted = 0;  // tick count
-    int64_t connectionTimeout = 0;  // ms
-    bool timedOut = false;
+    // A blocking connect waiting on this connection, watched by the
+    // connection timer: begun with its time-out, ended when the wait ends.
+    void beginBlockingConnect(int64_t nowMs, int64_t timeoutMs) {
+        blockingConnect_ = BlockingConnect{nowMs, timeoutMs, false};
+    }
+    void endBlockingConnect() { blockingConnect_.reset(); }
+    bool awaitedByBlockingConnect() const { return blockingConnect_.has_value(); }
+    // Whether the blocking connect has run longer than its time-out (marked
+    // once seen, never cleared while it waits).
+    bool blockingConnectOverdue(int64_t nowMs);
 
     // The element carrying the connection; null once the connection manager
     // has detached it, after which the connection reads as closed and drops
@@ -155,7 +161,14 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     bool handleWaitingPackets();
 
   private:
+    struct BlockingConnect {
+        int64_t startedMs = 0;  // tick count
+        int64_t timeoutMs = 0;
+        bool timedOut = false;
+    };
+
     platform::SocketControl* sck_;
+    std::optional<BlockingConnect> blockingConnect_;
     QueueMarks queued_;
     bool waitingForRoom_ = false;
     std::string arrival_;            // the bytes of the arrival being taken in
