@@ -15,6 +15,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -98,6 +100,7 @@ struct SocketControl::Impl {
     bool streamUp = false;          // Qt has reported the connection established
     bool streamDown = false;        // a peer close or a failure has been queued
     qint64 readPiece = ReadPieceBytes;  // what one read takes from the system at most
+    int64_t bytesHanded = 0;            // TCP: every byte given to sendData in this generation
     SocketEventQueue queue;
 
     // --- checks ---
@@ -146,6 +149,7 @@ struct SocketControl::Impl {
         streamUp = false;
         streamDown = false;
         readPiece = ReadPieceBytes;
+        bytesHanded = 0;
     }
 
     void close() {
@@ -199,6 +203,7 @@ struct SocketControl::Impl {
         qtBuffers = true;
         readPiece = UnprovenReadPieceBytes;
         stream->setReadBufferSize(readPiece);
+        limitSendBuffer();
         streamUp = true;
         state = SocketState::Connected;
         remoteHostIP = connection->peerIp;
@@ -230,8 +235,16 @@ struct SocketControl::Impl {
                          [this] { streamDisconnected(); });
     }
 
+    // What the system may hold of our writes, when it is set (tests).
+    void limitSendBuffer() {
+        if (const int bytes = sendBufferBytes(); bytes > 0) {
+            stream->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, bytes);
+        }
+    }
+
     void streamConnected() {
         streamUp = true;
+        limitSendBuffer();
         queue.push(socket_event::Connected{dottedIPv4(stream->peerAddress()), stream->peerPort(),
                                            stream->localPort()});
     }
@@ -358,6 +371,7 @@ struct SocketControl::Impl {
             throw socketError(sockerr::ConnectionAborted);  // its end is queued already
         }
         const auto size = static_cast<qint64>(header.size() + body.size());
+        bytesHanded += size;
         if (size == 0) {
             if (stream->bytesToWrite() == 0) {
                 queue.push(socket_event::SendComplete{});
@@ -398,6 +412,21 @@ struct SocketControl::Impl {
             }
         }
     }
+
+    int64_t bytesUnsent() const {
+        if (!stream) {
+            return 0;
+        }
+        int64_t waiting = stream->bytesToWrite();
+        const auto descriptor = static_cast<int>(stream->socketDescriptor());
+        int queued = 0;
+        if (descriptor >= 0 && ::ioctl(descriptor, SIOCOUTQ, &queued) == 0 && queued > 0) {
+            waiting += queued;
+        }
+        return waiting;
+    }
+
+    int64_t bytesDelivered() const { return std::max<int64_t>(bytesHanded - bytesUnsent(), 0); }
 
     // A write the system refused ends the connection: Qt closes its side of
     // an unbuffered stream without a signal (its peer has reset it), so the
@@ -695,6 +724,14 @@ std::string SocketControl::getData() {
 void SocketControl::takeData(std::string& bytes) {
     bytes.clear();
     std::swap(bytes, impl_->protocol == SocketProtocol::Udp ? impl_->datagram : impl_->received);
+}
+
+int64_t SocketControl::bytesDelivered() const {
+    return impl_->bytesDelivered();
+}
+
+int64_t SocketControl::bytesUnsent() const {
+    return impl_->bytesUnsent();
 }
 
 int64_t SocketControl::bytesReceived() const {

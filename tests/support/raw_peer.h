@@ -69,7 +69,8 @@ inline std::string settingsBody(const std::string& section, const WireFields& en
 
 // A peer on loopback written from the wire format alone: it connects to a
 // node, writes the packets a test builds and reads back every packet the
-// node sends it, in order. It never answers anything by itself.
+// node sends it, in order. It never answers anything by itself, unless told
+// to answer PING (as any live peer does when a node asks whether it is there).
 class RawPeer {
   public:
     explicit RawPeer(std::string nodeID = "RAW-PEER") : nodeID(std::move(nodeID)) {
@@ -121,6 +122,7 @@ class RawPeer {
     // the first `keptBodyBytes` bytes are kept.
     std::vector<WirePacket> received;
     size_t keptBodyBytes = static_cast<size_t>(-1);
+    bool answersPing = false;
 
     int count(std::string_view method) const {
         int found = 0;
@@ -180,6 +182,9 @@ class RawPeer {
         packet.body = buffer_.substr(headerEnd + 4, std::min(bodyLength, keptBodyBytes));
         buffer_.erase(0, headerEnd + 4 + bodyLength);
         packet.arrivedAt = platform::tickCount();
+        if (answersPing && packet.method == "PING") {
+            send(this->packet("PONG", packet.field("Source"), {{"ReqID", packet.field("ReqID")}}));
+        }
         received.push_back(std::move(packet));
         return true;
     }

@@ -359,7 +359,11 @@ void startFileSend(Session& own, const std::string& path, const std::string& des
         sender->destID = destination;
         sender->reqID = reqID;
         sender->Metadata = Metadata;
-        sender->pacedByConfirmation = own.routeFiles;
+        // Through a relay, only the receiver's confirmations pace the
+        // transfer: the relay holds no sender back.
+        const std::shared_ptr<clsSocket> route = chunkRoute(own, destination);
+        sender->pacedByConfirmation =
+            own.routeFiles || (route != nullptr && route->remoteNodeID != destination);
         own.fileSends.push_back(sender);
         if (const std::shared_ptr<ConnectionServices> services = library().connectionServices) {
             services->transferStarted();  // a sender waiting for confirmations is watched

@@ -232,7 +232,7 @@ void sendToAll(const std::shared_ptr<clsPendingPkt>& pp,
             return;
         }
         // A forwarded packet is flooded, but the copy on the way to its
-        // destination is relayed traffic: it may hold back its sender. Every
+        // destination is relayed traffic, queued like the node's own. Every
         // other forwarded copy, and each copy of the node's own broadcast,
         // is only a flood's, which a slow connection may drop. The node's own
         // packets for a node it has no route to are queued on every connection.

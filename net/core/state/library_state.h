@@ -52,20 +52,19 @@ struct TrafficCounters {
 };
 
 // How much a peer that stops reading may hold up on one connection before the
-// connection is closed as if the peer had closed it, and where forwarded
-// traffic is held back instead. While a connection's queue is above
-// `holdForwardedAtBytes`, copies of a flood are dropped for it, and the
-// connections whose packets it relays towards their destination are not
-// read, until it has written down to half of that. A write that makes no
-// progress for `stallTimeouts` of its session's Timeout (no less than
-// `minStallMs`, so that a busy machine's pause is no stall, and at most
-// `maxStallMs`) closes the connection. Tests shorten them.
+// connection is closed as if the peer had closed it. While a connection's
+// queue is above `floodSoftMarkBytes`, copies of a flood are dropped for it,
+// until it has written down to half of that. A write that makes no progress
+// for `stallTimeouts` of its session's Timeout (no less than `minStallMs`, so
+// that a busy machine's pause is no stall, and at most `maxStallMs`) closes
+// the connection; so does a peer that answers nothing, not even a PING, for
+// as long and two Timeouts more. Tests shorten them.
 struct OutgoingBounds {
     int64_t maxQueuedBytes = int64_t{64} * 1024 * 1024;       // handed over and not yet written
     int64_t minStallMs = 5'000;                               // a write making no progress
     int64_t maxStallMs = 60'000;                              // the same
     int64_t stallTimeouts = 4;                                // the same, in session Timeouts
-    int64_t holdForwardedAtBytes = int64_t{4} * 1024 * 1024;  // a relay's soft mark
+    int64_t floodSoftMarkBytes = int64_t{4} * 1024 * 1024;  // where flooded copies are dropped
 };
 
 // How far one walk of a node's shares goes, for a file search or a folder

@@ -12,6 +12,8 @@
 #include "platform/runtime_error.h"
 #include "platform/scoped_assignment.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace qel {
@@ -32,9 +34,18 @@ platform::SocketState clsSocket::state() const {
 void clsSocket::detach() {
     Maintain = false;
     isConnected = false;
-    checkForTimeout = false;
+    endBlockingConnect();
     resetStreams();
     sck_ = nullptr;
+}
+
+bool clsSocket::blockingConnectOverdue(int64_t nowMs) {
+    if (!blockingConnect_) {
+        return false;
+    }
+    BlockingConnect& wait = *blockingConnect_;
+    wait.timedOut = wait.timedOut || nowMs - wait.startedMs > wait.timeoutMs;
+    return wait.timedOut;
 }
 
 void clsSocket::closeControl() {
@@ -67,52 +78,44 @@ void clsSocket::resetStreams() {
     incoming.reset();
     std::string().swap(arrival_);  // the room its arrivals took is given back
     closeWhenHandled_ = false;
-    waitingForRoom = false;  // what waited for room is gone with the stream
+    const bool wasWaiting = std::exchange(waitingForRoom_, false);  // gone with the stream
     library().headerBudget.forget(*this);
     packetOut.reset();
     Sending = false;
     outPending.clear();
     queued_.reset();
-    stallWatch_.clear();
-    readHolds_.releaseSources(connectionID);
-    if (readHolds_.clearHolders() && sck_ != nullptr && sck_->state() == SocketState::Connected) {
+    stallWatch_ = StallWatch();
+    liveness_ = LivenessWatch();
+    if (wasWaiting && sck_ != nullptr && sck_->state() == SocketState::Connected) {
         sck_->setReadPaused(false);
     }
 }
 
-void clsSocket::holdReading(const std::string& holderID) {
-    if (readHolds_.addHolder(holderID) && sck_ != nullptr) {
+bool clsSocket::waitForRoom() {
+    if (waitingForRoom_) {
+        return false;
+    }
+    waitingForRoom_ = true;
+    if (sck_ != nullptr) {
         sck_->setReadPaused(true);
     }
+    return true;
 }
 
-void clsSocket::releaseReading(const std::string& holderID) {
+bool clsSocket::stopWaitingForRoom() {
+    if (!waitingForRoom_) {
+        return false;
+    }
+    waitingForRoom_ = false;
     // Resuming delivers an arrival, which goes on with the packets held back.
-    if (readHolds_.removeHolder(holderID) && sck_ != nullptr) {
+    if (sck_ != nullptr) {
         sck_->setReadPaused(false);
     }
-}
-
-// A forwarded packet pushed the queue over the soft mark: the connection it
-// came from is read no further until the queue has gone down.
-void clsSocket::holdSourceOf(const clsPendingPkt& forwarded) {
-    const std::shared_ptr<clsSocket> source = forwarded.sourceSck.lock();
-    if (source && source.get() != this) {
-        readHolds_.holdSource(source, connectionID);
-    }
-}
-
-void clsSocket::releaseWhenDrained() {
-    if (!queued_.settleIfDrained(library().outgoingBounds)) {
-        return;
-    }
-    if (readHolds_.holdingSources()) {
-        readHolds_.releaseSources(connectionID);
-    }
+    return true;
 }
 
 void clsSocket::Send(const std::shared_ptr<clsPendingPkt>& Pend) {
-    guarded("", [&] { queueForWrite(Pend, Pend && Pend->forwarded); });
+    guarded("", [&] { queueForWrite(Pend); });
 }
 
 void clsSocket::sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend) {
@@ -127,11 +130,11 @@ void clsSocket::sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend) {
             }
             return;
         }
-        queueForWrite(Pend, false);
+        queueForWrite(Pend);
     });
 }
 
-void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend, bool holdsSource) {
+void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
     if (!Pend || state() != SocketState::Connected) {
         return;
     }
@@ -141,12 +144,8 @@ void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend, bool h
     const OutgoingBounds& bounds = library().outgoingBounds;
     queued_.add(Pend->wireSize());
     if (queued_.overBound(bounds)) {
-        debugPrint("Connection " + connectionID + " closed: its peer does not read");
-        closeConnection(false);
+        end(EndReason::QueueOverBound);
         return;
-    }
-    if (holdsSource && queued_.overSoftMark(bounds)) {
-        holdSourceOf(*Pend);
     }
     if (Sending) {
         outPending.push_back(Pend);
@@ -158,7 +157,9 @@ void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend, bool h
 void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
     Sending = true;
     packetOut = Pend;
-    stallWatch_.writeStarted(platform::tickCount());
+    const int64_t now = platform::tickCount();
+    stallWatch_.writeStarted(now);
+    liveness_.wrote(now);
     const bool written = guarded("", false, [&] {
         if (sck_ == nullptr) {
             return false;
@@ -169,7 +170,7 @@ void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
     if (!written) {
         Sending = false;  // no completion will come for it
         queued_.remove(Pend->wireSize());
-        releaseWhenDrained();
+        queued_.settleIfDrained(library().outgoingBounds);
     }
 }
 
@@ -180,7 +181,6 @@ void clsSocket::writeNextWaiting() {
         if (state() != SocketState::Connected) {
             outPending.clear();
             queued_.emptied();
-            readHolds_.releaseSources(connectionID);
             return;
         }
         const std::shared_ptr<clsPendingPkt> next = std::move(outPending.front());
@@ -208,11 +208,38 @@ void clsSocket::closeIfStalled(int64_t nowMs) {
         stallWatch_.clear();
         return;
     }
-    if (!stallWatch_.stalled(socketHost().lastSendProgress(sck_->index()), nowMs, stallBoundMs())) {
+    if (!stallWatch_.stalled(socketHost().lastSendProgress(sck_->index()), sck_->bytesDelivered(),
+                             nowMs, stallBoundMs())) {
         return;
     }
-    debugPrint("Connection " + connectionID + " closed: its writes made no progress");
-    closeConnection(false);
+    end(EndReason::WriteStalled);
+}
+
+void clsSocket::checkLiveness(int64_t nowMs) {
+    if (!isConnected || sck_ == nullptr) {
+        return;
+    }
+    const SessionPtr own = SessionTable::live(session);
+    const int64_t timeoutMs = own ? int64_t{own->Timeout} : 0;
+    const OutgoingBounds& bounds = library().outgoingBounds;
+    switch (liveness_.check(nowMs, queued_.bytes() + sck_->bytesUnsent(),
+                            LivenessWatch::quietBoundMs(bounds, timeoutMs),
+                            LivenessWatch::answerBoundMs(bounds, timeoutMs))) {
+        case LivenessWatch::Verdict::Alive:
+            return;
+        case LivenessWatch::Verdict::Probe:
+            liveness_.probed(nowMs);
+            inSessionFrame([this](Session&) {
+                if (services_) {
+                    const std::shared_ptr<ConnectionServices> services = services_;
+                    services->probe(shared_from_this());
+                }
+            });
+            return;
+        case LivenessWatch::Verdict::Hung:
+            end(EndReason::PeerSilent);
+            return;
+    }
 }
 
 int64_t clsSocket::stallBoundMs() const {
@@ -226,7 +253,7 @@ void clsSocket::sendComplete() {
             return;  // nothing of ours in flight (the write was dropped by a close)
         }
         queued_.remove(packetOut->wireSize());
-        releaseWhenDrained();
+        queued_.settleIfDrained(library().outgoingBounds);
         if (carriedFileChunk()) {
             paceUpload(own);
         }
@@ -245,7 +272,10 @@ void clsSocket::dataArrival(int64_t bytesWaiting) {
         } else {
             arrival_.clear();
         }
-        // Nothing new after a hold ends: the packets held back go on.
+        if (!arrival_.empty()) {
+            liveness_.heard();
+        }
+        // Nothing new once waiting for room ends: the packets held back go on.
         if (!arrival_.empty() || incoming.bufferedBytes() > 0) {
             receive();
         }
@@ -259,7 +289,7 @@ void clsSocket::connectionEstab() {
         }
         isConnected = true;
         opened = true;
-        backoff.established(platform::tickCount());
+        backoff.established();
         resetStreams();
         std::string address = Address;
         enmConMode mode = mode_Outgoing;
@@ -275,6 +305,42 @@ void clsSocket::connectionEstab() {
 }
 
 void clsSocket::closeConnection(bool userInitiated) {
+    end(userInitiated ? EndReason::ClosedHere : EndReason::ClosedByPeer);
+}
+
+namespace {
+
+std::string_view whyEnded(EndReason reason) {
+    switch (reason) {
+        case EndReason::ClosedHere:
+            return "the node closed it";
+        case EndReason::ClosedByPeer:
+            return "its peer closed it";
+        case EndReason::BrokenStream:
+            return "its peer sent what is no packet";
+        case EndReason::QueueOverBound:
+            return "its peer does not read";
+        case EndReason::WriteStalled:
+            return "its writes made no progress";
+        case EndReason::PeerSilent:
+            return "its peer answers nothing";
+        case EndReason::HeldTextOverBound:
+            return "too much waits to be handled";
+    }
+    return "";
+}
+
+}  // namespace
+
+// Every way a connection ends comes here, once: the control closes, the
+// node hears connectionClosed, the transfers that rode it settle, and a
+// maintained connection comes back (unless the node closed it or is
+// disconnecting).
+void clsSocket::end(EndReason reason) {
+    const bool userInitiated = reason == EndReason::ClosedHere;
+    if (isConnected) {
+        debugPrint("Connection " + connectionID + " closed: " + std::string(whyEnded(reason)));
+    }
     inSessionFrame([this, userInitiated](Session& own) {
         if (userInitiated) {
             Maintain = false;
@@ -312,7 +378,7 @@ void clsSocket::closeConnection(bool userInitiated) {
 void clsSocket::peerEnded() {
     inSessionFrame([this](Session&) {
         if (!isConnected) {
-            closeConnection(false);
+            end(EndReason::ClosedByPeer);
             return;
         }
         closeWhenHandled_ = true;
@@ -326,7 +392,7 @@ void clsSocket::peerEnded() {
 // Once the stream holds nothing more to hand on, an ended peer's connection closes.
 void clsSocket::closeIfPeerEnded() {
     if (closeWhenHandled_ && isConnected) {
-        closeConnection(false);
+        end(EndReason::ClosedByPeer);
     }
 }
 
@@ -365,11 +431,11 @@ void clsSocket::receive() {
         // A handler waiting below may take the next arrival into arrival_:
         // it is given up to the stream here and not touched after.
         incoming.appendTrading(arrival_);
-        if (waitingForRoom && incoming.bufferedBytes() > limits::MaxHeldStreamBytes) {
+        if (waitingForRoom_ && incoming.bufferedBytes() > limits::MaxHeldStreamBytes) {
             logError(platform::rt::OutOfMemory,
                      "Connection closed: " + std::to_string(incoming.bufferedBytes()) +
                          " bytes wait while packet handlers wait");
-            closeConnection(false);
+            end(EndReason::HeldTextOverBound);
             return;
         }
         if (reportingFramingErrors_) {
@@ -385,8 +451,8 @@ void clsSocket::receive() {
 // Until a body comes, the connection reads small pieces.
 void clsSocket::watchUnfinishedHeader() {
     HeaderBudget& budget = library().headerBudget;
-    const bool unfinished = isConnected && !readingHeld() && !waitingForRoom &&
-                            !incoming.packetIn().HeaderDone && incoming.bufferedBytes() > 0;
+    const bool unfinished = isConnected && !waitingForRoom_ && !incoming.packetIn().HeaderDone &&
+                            incoming.bufferedBytes() > 0;
     if (unfinished) {
         budget.note(shared_from_this(), incoming.heldBytes(), platform::tickCount());
     } else {
@@ -423,8 +489,8 @@ bool clsSocket::handleBuffered() {
             closeIfPeerEnded();
             return handled;
         }
-        if (readingHeld()) {
-            return handled;  // a relay's queue is full: the rest waits, in order
+        if (waitingForRoom_) {
+            return handled;  // the rest waits, in order, for room to nest
         }
         if (!nesting.roomForOneMore()) {
             nesting.hold(self);
@@ -440,10 +506,11 @@ bool clsSocket::handleBuffered() {
             return handled;
         }
         if (cut == PacketFramer::Cut::Broken) {
-            closeConnection(false);
+            end(EndReason::BrokenStream);
             return handled;
         }
         library().headerBudget.packetCompleted(*this);
+        backoff.packetArrived();
         if (library().debugMode) {
             debugPrint("** PROCESS " + packet.Method);
         }

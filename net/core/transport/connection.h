@@ -1,9 +1,9 @@
 #pragma once
 
 #include "connection_services.h"
+#include "liveness_watch.h"
 #include "pending_packet.h"
 #include "queue_marks.h"
-#include "read_holds.h"
 #include "reconnect_backoff.h"
 #include "session.h"
 #include "stall_watch.h"
@@ -14,10 +14,22 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qel {
+
+// Why a connection ended; the debug output says so.
+enum class EndReason {
+    ClosedHere,         // the node closed it (never reconnected)
+    ClosedByPeer,       // the peer closed or reset it, or the connection failed
+    BrokenStream,       // the peer sent what is no packet
+    QueueOverBound,     // more waits to be written than the bound: the peer does not read
+    WriteStalled,       // a write made no progress for a few Timeouts
+    PeerSilent,         // the peer answered nothing, not even a PING
+    HeldTextOverBound,  // more text waits for room than the largest packet
+};
 
 // One TCP connection of the library: its socket control (an element of the
 // connection manager's array, which outlives it), the session it works for,
@@ -30,14 +42,17 @@ namespace qel {
 // work and restore the caller's afterwards; a connection whose session is
 // gone is closed instead. Send and sendPending run in the current session.
 //
-// What pauses its reading: a relay whose queue of packets from it is full
-// (ReadHolds), and packets that found no room to nest (ReceiveNesting); its
-// packets then wait in the stream, in order. What ends it, besides a close
-// by either side: a broken stream, a queue of unwritten packets over the
-// bound (QueueMarks, which also decides when copies of a flood are dropped),
-// a write that stalls (StallWatch), a header whose end does not come
-// (HeaderBudget), text waiting for room beyond the largest packet, and its
-// session going away.
+// What pauses its reading: packets that found no room to nest
+// (ReceiveNesting); its packets then wait in the stream, in order. A relay
+// never pauses the connection a relayed packet came from: that would hold up
+// every other packet of its peer too; a relayed transfer is paced by its
+// receiver's confirmations instead. What ends it, besides a close by either
+// side: a broken stream, a queue of unwritten packets over the bound
+// (QueueMarks, which also decides when copies of a flood are dropped), a
+// write that stalls (StallWatch), a peer that answers nothing, not even a
+// PING (LivenessWatch), a header whose end does not come (HeaderBudget),
+// text waiting for room beyond the largest packet, and its session going
+// away.
 class clsSocket : public std::enable_shared_from_this<clsSocket> {
   public:
     clsSocket(SessionHandle session, std::string connectionID, platform::SocketControl& sck,
@@ -62,11 +77,16 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
 
     ReconnectBackoff backoff;  // when a maintained connection may connect again
 
-    // A blocking connect in progress, watched by the connection timer.
-    bool checkForTimeout = false;
-    int64_t connectionStarted = 0;  // tick count
-    int64_t connectionTimeout = 0;  // ms
-    bool timedOut = false;
+    // A blocking connect waiting on this connection, watched by the
+    // connection timer: begun with its time-out, ended when the wait ends.
+    void beginBlockingConnect(int64_t nowMs, int64_t timeoutMs) {
+        blockingConnect_ = BlockingConnect{nowMs, timeoutMs, false};
+    }
+    void endBlockingConnect() { blockingConnect_.reset(); }
+    bool awaitedByBlockingConnect() const { return blockingConnect_.has_value(); }
+    // Whether the blocking connect has run longer than its time-out (marked
+    // once seen, never cleared while it waits).
+    bool blockingConnectOverdue(int64_t nowMs);
 
     // The element carrying the connection; null once the connection manager
     // has detached it, after which the connection reads as closed and drops
@@ -79,7 +99,7 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     // connection that is not connected drops it.
     void Send(const std::shared_ptr<clsPendingPkt>& Pend);
     // A copy of a packet flooded to every connection: dropped for this one
-    // while its queue is over the relay's soft mark, so that a peer that
+    // while its queue is over the flood's soft mark, so that a peer that
     // stops reading neither swells the node nor pauses the connection the
     // flood came from; the flood still reaches every other connection.
     void sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend);
@@ -92,43 +112,48 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     // StallWatch): the peer has stopped reading, and the connection is
     // closed as if by the peer.
     void closeIfStalled(int64_t nowMs);
+    // A peer that has been handed packets and sent nothing back for a few
+    // of the session's Timeouts is asked with a PING; one that answers
+    // nothing within two Timeouts more is hung, and its connection is closed
+    // as if by the peer (see LivenessWatch).
+    void checkLiveness(int64_t nowMs);
 
     // The control has written the last packet out: a file chunk is handed
     // to the transfer engine (which may send the next one), then the next
     // waiting packet is written.
     void sendComplete();
-    // Reads every byte waiting in the control into the stream being received.
+    // Reads every byte waiting in the control into the stream being received
+    // and hands on the packets it completes.
     void dataArrival(int64_t bytesWaiting);
     // An outgoing connect has completed: raises connectionEstab (once) and,
     // when the session announces itself, sends this node's information.
     void connectionEstab();
-    // Closes the connection (once), raises connectionClosed and lets the
-    // transfers that rode it settle; a maintained connection is reconnected
-    // unless its session is disconnecting. A close
-    // the node asks for (`userInitiated`) is never reconnected, and also
-    // stops a connect still in progress.
+    // The one place where a connection ends, for `reason`: closes it (once),
+    // raises connectionClosed and lets the transfers that rode it settle; a
+    // maintained connection is reconnected unless its session is
+    // disconnecting. A close the node asks for (ClosedHere) is never
+    // reconnected, and also stops a connect still in progress.
+    void end(EndReason reason);
+    // end(ClosedHere) when `userInitiated`, else end(ClosedByPeer).
     void closeConnection(bool userInitiated);
     // The peer's side has ended (closed, reset, failed): the complete packets
-    // it sent before are handled first, even those held back for want of
-    // room or by a relay, and the connection is closed once they are.
+    // it sent before are handled first, even those waiting for room, and the
+    // connection is closed once they are.
     void peerEnded();
 
     // Forgets what was being received and written: the stream starts afresh
-    // and nothing is left marked as in progress, held or holding.
+    // and nothing is left marked as in progress or waiting for room.
     void resetStreams();
 
-    // Back-pressure of a relay (see ReadHolds): the connection `holderID`,
-    // whose queue of packets relayed from this one towards their destination
-    // is full (copies of a flood are dropped instead), holds this one's
-    // reading until it releases it.
-    void holdReading(const std::string& holderID);
-    void releaseReading(const std::string& holderID);
-    bool readingHeld() const { return readHolds_.held(); }
     // Bytes handed to the connection and not yet written.
     int64_t queuedBytes() const { return queued_.bytes(); }
     // Packets wait in the stream for the handling of packets to have room
-    // (see ReceiveNesting), which sets and clears the mark.
-    bool waitingForRoom = false;
+    // (see ReceiveNesting): the connection is read no further meanwhile, so
+    // its peer is held back by the connection's own window. Each gives
+    // whether the connection has just started or stopped waiting.
+    bool waitForRoom();
+    bool stopWaitingForRoom();
+    bool waitingForRoom() const { return waitingForRoom_; }
     // Whether the stream holds text not yet cut into packets.
     bool hasWaitingText() const { return incoming.bufferedBytes() > 0; }
     // Hands on the packets waiting in the stream, in the connection's own
@@ -136,24 +161,28 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     bool handleWaitingPackets();
 
   private:
+    struct BlockingConnect {
+        int64_t startedMs = 0;  // tick count
+        int64_t timeoutMs = 0;
+        bool timedOut = false;
+    };
+
     platform::SocketControl* sck_;
+    std::optional<BlockingConnect> blockingConnect_;
     QueueMarks queued_;
-    ReadHolds readHolds_;
+    bool waitingForRoom_ = false;
     std::string arrival_;            // the bytes of the arrival being taken in
     bool closeWhenHandled_ = false;  // the peer has ended: close once its packets are handled
 
     StallWatch stallWatch_;
+    LivenessWatch liveness_;
 
     template <class Work>
     void inSessionFrame(Work&& work);
-    // Queues the packet for writing; a forwarded packet over the soft mark
-    // holds its arrival connection back when `holdsSource`.
-    void queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend, bool holdsSource);
+    void queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend);
     int64_t stallBoundMs() const;
     void closeControl();
     void writeNextWaiting();
-    void holdSourceOf(const clsPendingPkt& forwarded);
-    void releaseWhenDrained();
     void closeForGoneSession();
     bool carriedFileChunk() const;
     void paceUpload(Session& own);

@@ -35,7 +35,8 @@ bool isDown(SocketState state) {
 
 // Closed or failed, not to be kept up, and no blocking connect waits on it.
 bool purgeable(const clsSocket& connection) {
-    return !connection.Maintain && !connection.checkForTimeout && isDown(connection.state());
+    return !connection.Maintain && !connection.awaitedByBlockingConnect() &&
+           isDown(connection.state());
 }
 
 void purgeClosedConnections(LibraryState& lib) {
@@ -103,25 +104,22 @@ void startConnect(clsSocket& connection, const ConnectTarget& target) {
     control->connect(target.host, target.port);
 }
 
-bool stillConnecting(const clsSocket& connection) {
+bool stillConnecting(clsSocket& connection) {
     const SocketState state = connection.state();
     return state != SocketState::Connected && state != SocketState::Error &&
-           state != SocketState::Closed && !connection.timedOut &&
-           platform::tickCount() - connection.connectionStarted <= connection.connectionTimeout;
+           state != SocketState::Closed &&
+           !connection.blockingConnectOverdue(platform::tickCount());
 }
 
 // Lets events run until the connect has completed, failed or been closed,
 // or its time is up.
 std::string waitForConnect(const SessionPtr& own, const std::shared_ptr<clsSocket>& connection,
                            bool maintain) {
-    connection->connectionStarted = platform::tickCount();
-    connection->connectionTimeout = own->Timeout;
-    connection->timedOut = false;
-    connection->checkForTimeout = true;
+    connection->beginBlockingConnect(platform::tickCount(), own->Timeout);
     while (stillConnecting(*connection)) {
         platform::waitEvents(ConnectPollMs);
     }
-    connection->checkForTimeout = false;
+    connection->endBlockingConnect();
     if (connection->state() == SocketState::Connected) {
         return connection->connectionID;
     }
@@ -246,7 +244,6 @@ void reconnect(const std::shared_ptr<clsSocket>& connection) {
         if (!restore.switchTo(connection->session)) {
             return;
         }
-        connection->backoff.attempted(now);
         connectTo(connection->Address, false, true, connection, true, false);
     });
 }
@@ -294,10 +291,7 @@ void sckListen_ConnectionRequest(int listenerIndex, int64_t requestId) {
 void markTimedOutConnects() {
     const int64_t now = platform::tickCount();
     for (const std::shared_ptr<clsSocket>& connection : library().connectionTable.snapshot()) {
-        if (connection->checkForTimeout &&
-            now - connection->connectionStarted > connection->connectionTimeout) {
-            connection->timedOut = true;
-        }
+        connection->blockingConnectOverdue(now);
     }
 }
 
@@ -305,14 +299,15 @@ void closeStalledConnections() {
     const int64_t now = platform::tickCount();
     for (const std::shared_ptr<clsSocket>& connection : library().connectionTable.snapshot()) {
         connection->closeIfStalled(now);
+        connection->checkLiveness(now);
     }
     library().headerBudget.closeOverdue(now);
 }
 
 void reconnectMaintainedConnections() {
     for (const std::shared_ptr<clsSocket>& connection : library().connectionTable.snapshot()) {
-        if (connection->Maintain && !connection->checkForTimeout && isDown(connection->state()) &&
-            inTable(connection)) {
+        if (connection->Maintain && !connection->awaitedByBlockingConnect() &&
+            isDown(connection->state()) && inTable(connection)) {
             reconnect(connection);
         }
     }

@@ -44,6 +44,11 @@ class ConnectionServices {
     // A transfer has started: whatever watches the running transfers wakes.
     virtual void transferStarted() {}
 
+    // Asks the peer at the other end of `connection` whether it is still
+    // there (with the connection's session current): a PING on that
+    // connection alone, which any live peer answers.
+    virtual void probe(const std::shared_ptr<clsSocket>& connection) = 0;
+
     // Starts connecting the same connection again, asynchronously.
     virtual void reconnect(const std::shared_ptr<clsSocket>& connection) = 0;
 };

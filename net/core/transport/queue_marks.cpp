@@ -9,11 +9,11 @@ bool QueueMarks::overBound(const OutgoingBounds& bounds) const {
 }
 
 bool QueueMarks::overSoftMark(const OutgoingBounds& bounds) const {
-    return bytes_ > bounds.holdForwardedAtBytes;
+    return bytes_ > bounds.floodSoftMarkBytes;
 }
 
 bool QueueMarks::settleIfDrained(const OutgoingBounds& bounds) {
-    if (bytes_ > bounds.holdForwardedAtBytes / 2) {
+    if (bytes_ > bounds.floodSoftMarkBytes / 2) {
         return false;
     }
     droppingFloodCopies_ = false;
@@ -21,7 +21,7 @@ bool QueueMarks::settleIfDrained(const OutgoingBounds& bounds) {
 }
 
 bool QueueMarks::takesFloodCopy(int64_t size, const OutgoingBounds& bounds) const {
-    return bytes_ <= 0 || bytes_ + size <= bounds.holdForwardedAtBytes;
+    return bytes_ <= 0 || bytes_ + size <= bounds.floodSoftMarkBytes;
 }
 
 bool QueueMarks::startDroppingFloodCopies() {

@@ -9,8 +9,8 @@ struct OutgoingBounds;
 // The bytes handed to a connection and not yet written (the packet being
 // written and the waiting ones), against the marks of OutgoingBounds: over
 // the bound the peer is taken to have stopped reading; over the soft mark
-// copies of a flood are dropped and the sources of relayed packets held,
-// until the queue has written down to half of it.
+// copies of a flood are dropped, until the queue has written down to half
+// of it.
 class QueueMarks {
   public:
     int64_t bytes() const { return bytes_; }

@@ -3,15 +3,8 @@
 #include "connection.h"
 #include "library_state.h"
 
-#include <string>
 
 namespace qel {
-
-namespace {
-// Holds a connection's reading while its packets wait for room, so the peer
-// is held back by its own connection's window rather than filling the stream.
-const std::string NestingHolder = "\x01nesting";
-}  // namespace
 
 ReceiveNesting::Level::Level(ReceiveNesting& nesting, clsSocket& connection) : nesting_(nesting) {
     nesting_.handling_.push_back(&connection);
@@ -22,9 +15,7 @@ ReceiveNesting::Level::~Level() {
 }
 
 void ReceiveNesting::hold(const std::shared_ptr<clsSocket>& connection) {
-    if (!connection->waitingForRoom) {
-        connection->waitingForRoom = true;
-        connection->holdReading(NestingHolder);
+    if (connection->waitForRoom()) {
         held_.push_back(connection);
     }
 }
@@ -37,9 +28,7 @@ bool ReceiveNesting::resumeWaiting() {
         const std::shared_ptr<clsSocket> connection = held_.front().lock();
         held_.pop_front();
         // A connection closed meanwhile has nothing left waiting.
-        if (connection && connection->waitingForRoom) {
-            connection->waitingForRoom = false;
-            connection->releaseReading(NestingHolder);
+        if (connection && connection->stopWaitingForRoom()) {
             handled = connection->handleWaitingPackets() || handled;
         }
     }

@@ -5,36 +5,44 @@
 
 namespace qel {
 
-// When a maintained connection may connect again. A dropped connection
-// reconnects at once and may try once more straight away (a peer restarting);
-// after that each reconnect waits 1 s, doubling up to 60 s, so a peer that
-// accepts and drops at once costs a handful of connects rather than
-// thousands. A connection that has lived 30 s starts the schedule afresh
-// when it drops.
+// When a maintained connection may connect again. Only a peer that accepts
+// the connection and drops it before a complete packet has arrived is backed
+// off: the first such drop reconnects at once, each one after it waits 1 s,
+// doubling up to 60 s, so it costs a handful of connects rather than
+// thousands. A connect that fails (the peer is down) leaves the schedule as
+// it is, and a complete packet from the peer starts it afresh: a link that
+// carried packets and dropped is retried at once and on every pass after.
 class ReconnectBackoff {
   public:
     static constexpr int64_t FirstDelayMs = 1000;
     static constexpr int64_t LongestDelayMs = 60'000;
-    static constexpr int64_t SettledAfterMs = 30'000;
 
     bool due(int64_t nowMs) const { return nowMs >= notBeforeMs_; }
 
-    void attempted(int64_t nowMs) {
-        notBeforeMs_ = nowMs + delayMs_;
-        delayMs_ = delayMs_ == 0 ? FirstDelayMs : std::min(delayMs_ * 2, LongestDelayMs);
+    void established() {
+        established_ = true;
+        packetArrived_ = false;
     }
-    void established(int64_t nowMs) { establishedAtMs_ = nowMs; }
+    // A complete packet came from the peer: the peer is worth coming back to.
+    void packetArrived() {
+        packetArrived_ = true;
+        delayMs_ = 0;
+        notBeforeMs_ = 0;
+    }
     void dropped(int64_t nowMs) {
-        if (establishedAtMs_ != 0 && nowMs - establishedAtMs_ >= SettledAfterMs) {
-            *this = ReconnectBackoff();
+        if (established_ && !packetArrived_) {
+            notBeforeMs_ = nowMs + delayMs_;
+            delayMs_ = delayMs_ == 0 ? FirstDelayMs : std::min(delayMs_ * 2, LongestDelayMs);
         }
-        establishedAtMs_ = 0;
+        established_ = false;
+        packetArrived_ = false;
     }
 
   private:
     int64_t delayMs_ = 0;
     int64_t notBeforeMs_ = 0;
-    int64_t establishedAtMs_ = 0;  // tick count; 0 while not established
+    bool established_ = false;
+    bool packetArrived_ = false;
 };
 
 }  // namespace qel

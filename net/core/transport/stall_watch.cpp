@@ -6,8 +6,14 @@
 
 namespace qel {
 
-bool StallWatch::stalled(int64_t socketProgressMs, int64_t nowMs, int64_t boundMs) {
-    const int64_t lastProgress = std::max(writeStartedMs_, socketProgressMs);
+bool StallWatch::stalled(int64_t socketProgressMs, int64_t bytesDelivered, int64_t nowMs,
+                         int64_t boundMs) {
+    // The first pass only learns the count: when those bytes left is unknown.
+    if (delivered_ && bytesDelivered > *delivered_) {
+        deliveredGrewMs_ = nowMs;
+    }
+    delivered_ = std::max(delivered_.value_or(0), bytesDelivered);
+    const int64_t lastProgress = std::max({writeStartedMs_, socketProgressMs, deliveredGrewMs_});
     if (nowMs - lastProgress < boundMs) {
         stalledSince_.reset();
         return false;

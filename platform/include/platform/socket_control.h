@@ -135,6 +135,14 @@ class SocketControl {
     // system does not take at once is copied: both may be reused as soon as
     // the call returns.
     void sendData(std::string_view header, std::string_view body);
+    // TCP: the bytes handed to sendData since the connection was made that
+    // have left this end (what Qt and the system's send queue still hold
+    // does not count). It grows while the peer reads, however slowly, even
+    // when the system has not yet signalled room for more.
+    int64_t bytesDelivered() const;
+    // TCP: the bytes handed to sendData that have not left this end yet
+    // (held by Qt, or in the system's send queue).
+    int64_t bytesUnsent() const;
     // TCP: every byte received and not yet taken (DataArrival's bytesTotal).
     // UDP: the datagram of the current DataArrival. Taken bytes are gone.
     std::string getData();
@@ -177,6 +185,13 @@ std::string bindAddress();
 // datagram to any other address (a broadcast is dropped), so a program under
 // test never reaches a real network.
 bool boundToLoopback();
+
+// The system's send buffer of every TCP connection made or accepted from now
+// on, in bytes; 0 (the default) leaves the system's own. Tests make it small,
+// so that a modest transfer shows what a large one does once the system's
+// buffers are full.
+void setSendBufferBytes(int bytes);
+int sendBufferBytes();
 
 // A record of one UDP datagram sent by a control.
 struct UdpSend {

@@ -132,6 +132,7 @@ TEST_F(StuckPeerTest, APeerThatStopsReadingLeavesEveryOtherPeerAnsweredAndIsClos
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (const char* id : {"FLOODER", "LISTENER-1", "LISTENER-2"}) {
         peers.push_back(std::make_unique<RawPeer>(id));
+        peers.back()->answersPing = true;  // alive, however quiet
         ASSERT_NO_FATAL_FAILURE(join(*peers.back()));
     }
     RawPeer& flooder = *peers[0];
@@ -164,7 +165,7 @@ TEST_F(StuckPeerTest, APeerThatStopsReadingLeavesEveryOtherPeerAnsweredAndIsClos
     const std::shared_ptr<clsSocket> toStuck = connectionTo(stuck.nodeID);
     ASSERT_TRUE(toStuck && toStuck->isConnected) << "closed before its writes stood still";
     for (const std::shared_ptr<clsSocket>& connection : library().connectionTable.snapshot()) {
-        EXPECT_FALSE(connection->readingHeld()) << connection->remoteNodeID;
+        EXPECT_FALSE(connection->waitingForRoom()) << connection->remoteNodeID;
     }
 
     // Every other peer, the flooder too, is answered at once.
@@ -178,7 +179,7 @@ TEST_F(StuckPeerTest, APeerThatStopsReadingLeavesEveryOtherPeerAnsweredAndIsClos
     // closed once its writes have stood still for a few Timeouts.
     library().outgoingBounds.minStallMs = 0;
     ASSERT_TRUE(watch(stuck.nodeID, [&] { return !toStuck->isConnected; }));
-    const int64_t mark = library().outgoingBounds.holdForwardedAtBytes;
+    const int64_t mark = library().outgoingBounds.floodSoftMarkBytes;
     EXPECT_GT(mostQueuedForStuck, mark / 2) << "the stuck queue never filled";
     EXPECT_LE(mostQueuedForStuck, mark);
     EXPECT_EQ(hub.events->count("closed"), 1);

@@ -46,14 +46,18 @@ class RawPeer {
                          Generous);
     }
 
-    // One packet from this peer, with the fields given after its own.
+    // One packet from this peer: the fields given, then its own (a new ID
+    // unless the fields give one).
     void send(const std::string& method, const std::string& resource,
               const std::vector<std::pair<std::string, std::string>>& fields) {
         std::string text = method + " " + resource + " QEL/2.1\r\n";
         for (const auto& [name, value] : fields) {
             text += name + ": " + value + "\r\n";
         }
-        text += "Source: " + id + "\r\nTTL: 5\r\nHops: 0\r\nID: " + newID() + "\r\n\r\n";
+        const bool idGiven = std::any_of(fields.begin(), fields.end(),
+                                         [](const auto& field) { return field.first == "ID"; });
+        text += "Source: " + id + "\r\nTTL: 5\r\nHops: 0\r\n";
+        text += idGiven ? "\r\n" : "ID: " + newID() + "\r\n\r\n";
         control.sendData(text);
     }
 
@@ -470,14 +474,15 @@ TEST_F(TransferFaultTest, AConfirmationSentFirstByAThirdNodeDoesNotStallTheTrans
     methods.add("FILECONFIRM", confirmed);
 }
 
-// A relays a file to a receiver that reads slower than A sends (here: not
-// at all for a while). The relay holds back reading A instead of letting its
-// queue grow to the bound that closes the receiver's connection; the file,
-// far larger than that bound, arrives whole once the receiver reads again.
-TEST_F(TransferFaultTest, ARelayHoldsItsSenderBackInsteadOfDroppingASlowReceiver) {
+// A sends a file through a relay to a receiver that is not its neighbour.
+// The transfer is paced by the receiver's confirmations alone: the relay's
+// queue towards the receiver stays within what travels unconfirmed, far
+// below the bound that would close the receiver's connection, the relay
+// reads A on (nothing of A's waits behind the file), and a file far larger
+// than that bound arrives whole.
+TEST_F(TransferFaultTest, ATransferThroughARelayIsPacedByItsReceiversConfirmations) {
     OutgoingBounds& bounds = library().outgoingBounds;
     bounds.maxQueuedBytes = 2 << 20;
-    bounds.holdForwardedAtBytes = 256 << 10;
     const Peer a = addPeer("A", {}, true);
     const Peer relay = addPeer("B");
     link(*relay.node, *a.node);
@@ -487,41 +492,43 @@ TEST_F(TransferFaultTest, ARelayHoldsItsSenderBackInsteadOfDroppingASlowReceiver
     const auto toReceiver = [&] { return getDirectSocket(*relay->session(), "RECEIVER"); };
     const auto fromA = [&] { return getDirectSocket(*relay->session(), a.id()); };
 
-    receiver.control.setReadPaused(true);
     receiver.send("GET", "\\large.bin",
                   {{"ReqID", "LARGE"}, {"Destination", a.id()}, {"Route", "RECEIVER"}});
     int64_t mostQueued = 0;
-    const auto watchQueue = [&] {
+    bool aWaited = false;
+    int unflagged = 0;
+    std::vector<ReceivedFile> chunks;
+    const auto arrived = [&] {
         if (const std::shared_ptr<clsSocket> out = toReceiver()) {
             mostQueued = std::max(mostQueued, out->queuedBytes());
         }
-    };
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            watchQueue();
-            return toReceiver() && fromA() && fromA()->readingHeld();
-        },
-        Generous));
-    EXPECT_GT(toReceiver()->queuedBytes(), bounds.holdForwardedAtBytes);
-
-    receiver.control.setReadPaused(false);
-    std::vector<ReceivedFile> chunks;
-    const auto arrived = [&] {
-        watchQueue();
+        if (const std::shared_ptr<clsSocket> in = fromA()) {
+            aWaited = aWaited || in->waitingForRoom();
+        }
         for (clsPacket& packet : receiver.takeArrived()) {
-            if (packet.Method == "FILE" && getText(packet, "ReqID") == "LARGE") {
-                const std::string range = getText(packet, "Content-Range");
-                chunks.push_back(
-                    {"LARGE", packet.Data, range, std::stoi(getText(packet, "FileStatus")), ""});
+            if (packet.Method != "FILE" || getText(packet, "ReqID") != "LARGE") {
+                continue;
             }
+            if (getText(packet, "Flags").find("RF") == std::string::npos) {
+                ++unflagged;
+            }
+            receiver.send("FILECONFIRM", "",
+                          {{"ReqID", "LARGE"},
+                           {"Destination", a.id()},
+                           {"ID", getText(packet, "ID") + "RF"}});
+            const std::string range = getText(packet, "Content-Range");
+            chunks.push_back(
+                {"LARGE", packet.Data, range, std::stoi(getText(packet, "FileStatus")), ""});
         }
         return !chunks.empty() && chunks.back().status != FS_Transferring;
     };
-    ASSERT_TRUE(waitUntil(arrived, Generous));
+    ASSERT_TRUE(tornel::test::waitWhileProgressing(arrived, [&] { return chunks.size(); }));
     EXPECT_EQ(chunks.back().status, FS_Complete);
+    EXPECT_EQ(unflagged, 0);
     EXPECT_TRUE(writeAtRanges(chunks, folder.file("large")) == bytes);
     EXPECT_TRUE(toReceiver() && toReceiver()->isConnected);
-    EXPECT_LT(mostQueued, bounds.maxQueuedBytes);
+    EXPECT_LE(mostQueued, transfer_limits::UnconfirmedWindowBytes + (1 << 20));
+    EXPECT_FALSE(aWaited);
     EXPECT_TRUE(waitUntil([&] { return upload(a, "LARGE")->Status == FS_Complete; }, Generous));
 }
 

@@ -364,28 +364,100 @@ TEST_F(ConnectionManagerTest, AFailedEstablishedConnectionIsClosedAsIfByItsPeer)
     EXPECT_TRUE(b.session->connected);
 }
 
-TEST(ReconnectBackoff, WaitsOneSecondDoublingToAMinuteAndStartsAfreshAfterALongLife) {
+TEST(ReconnectBackoff, BacksOffOnlyAPeerThatDropsBeforeACompletePacketArrives) {
     ReconnectBackoff backoff;
     int64_t now = 1000;
-    EXPECT_TRUE(backoff.due(now));
-    backoff.attempted(now);
-    EXPECT_TRUE(backoff.due(now));  // a second try straight away
-    for (const int64_t delay : {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}) {
-        backoff.attempted(now);
-        EXPECT_FALSE(backoff.due(now + delay - 1)) << delay;
+    // Accepted and dropped at once: the first drop reconnects straight away,
+    // each later one waits 1 s, doubling to a minute.
+    for (const int64_t delay : {0, 1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}) {
+        backoff.established();
+        backoff.dropped(now);
+        if (delay > 0) {
+            EXPECT_FALSE(backoff.due(now + delay - 1)) << delay;
+        }
         EXPECT_TRUE(backoff.due(now + delay)) << delay;
         now += delay;
     }
-    backoff.established(now);
-    backoff.dropped(now + ReconnectBackoff::SettledAfterMs - 1);  // short-lived: no reset
-    backoff.attempted(now);
-    EXPECT_FALSE(backoff.due(now + 59999));
-    backoff.established(now);
-    backoff.dropped(now + ReconnectBackoff::SettledAfterMs);
+    // A complete packet starts the schedule afresh, at once.
+    backoff.established();
+    backoff.packetArrived();
     EXPECT_TRUE(backoff.due(now));
-    backoff.attempted(now);
-    backoff.attempted(now);
+    for (int drop = 0; drop < 8; ++drop) {  // a link that carries packets every time
+        backoff.dropped(now);
+        EXPECT_TRUE(backoff.due(now)) << drop;
+        backoff.established();
+        backoff.packetArrived();
+    }
+    backoff.dropped(now);
+    backoff.established();
+    backoff.dropped(now);  // the next life carried nothing: back-off begins again
+    EXPECT_TRUE(backoff.due(now));
+    backoff.established();
+    backoff.dropped(now);
+    EXPECT_FALSE(backoff.due(now + 999));
     EXPECT_TRUE(backoff.due(now + 1000));
+}
+
+// A server that goes away after carrying packets (closing its end, or with
+// the link failing under the client) and comes back, eight times in a row:
+// the client is connected again by the first pass of the connection timer
+// after the server is back, every time.
+TEST_F(ConnectionManagerTest, ALinkThatCarriedPacketsIsBackWithinOnePassAfterEveryDrop) {
+    platform::ScopedTestClock clock;
+    SocketHost& host = socketHost();
+    const int port = listen(a);
+    const std::string id = connect(b, loopback(port), true);
+    ASSERT_FALSE(id.empty());
+    const std::shared_ptr<clsSocket> kept = connection(id);
+    const auto served = [&]() -> std::shared_ptr<clsSocket> {
+        const auto connections = connectionsOf(a);
+        return connections.empty() || !connections.back()->isConnected ? nullptr
+                                                                       : connections.back();
+    };
+    const auto listenerOfA = [&]() -> platform::SocketControl* {
+        for (size_t i = 0; i < host.sckListen.count(); ++i) {
+            if (host.sckListen[i].state() == SocketState::Listening &&
+                host.sckListen[i].localPort() == port) {
+                return &host.sckListen[i];
+            }
+        }
+        return nullptr;
+    };
+    const auto isDown = [&] {
+        return kept->state() == SocketState::Error || kept->state() == SocketState::Closed;
+    };
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(waitFor([&] { return kept->isConnected && served() != nullptr; }));
+        const std::shared_ptr<clsSocket> server = served();
+        switchSession(a.session);
+        server->Send(pendingPacket(packetText("MSG", "carried")));
+        ASSERT_TRUE(waitFor([&] { return arrivalsAt(b, "MSG").size() == size_t(round) + 1; }));
+
+        // The server goes away: it listens no more, and the link drops.
+        ASSERT_NE(listenerOfA(), nullptr);
+        listenerOfA()->close();
+        if (round % 2 == 1) {
+            socketHost().connectionEvents().onError(*kept->sck(),
+                                                    platform::sockerr::ConnectionReset, "reset");
+        }
+        server->closeConnection(true);
+        ASSERT_TRUE(waitFor([&] { return !kept->isConnected && isDown(); }));
+        for (int pass = 0; pass < 2; ++pass) {  // down for two passes: each retries, in vain
+            clock.advance(5000);
+            host.timSck_Timer();
+            EXPECT_FALSE(isDown()) << "pass " << pass << " did not retry";
+            ASSERT_TRUE(waitFor(isDown));
+        }
+
+        // Back: the next pass connects.
+        switchSession(a.session);
+        ASSERT_TRUE(ListenOnPort(port));
+        clock.advance(5000);
+        host.timSck_Timer();
+        EXPECT_TRUE(waitFor([&] { return kept->isConnected; }, 5000));
+    }
+    EXPECT_EQ(b.events->count("estab "), 9);
 }
 
 TEST_F(ConnectionManagerTest, AMaintainedConnectionToAPeerThatDropsItAtOnceBacksOff) {
@@ -422,8 +494,10 @@ TEST_F(ConnectionManagerTest, APeerThatStopsReadingIsClosedAtTheBoundsWhileTheNo
         for (int i = 0; i < row.packets && toPeer->isConnected; ++i) {
             toPeer->Send(pendingPacket(chunk));
         }
-        // What the system takes is written; then the writes stall.
+        // What the system takes is written (a pass sees it leave); then the
+        // writes stall.
         waitFor([] { return false; }, 300);
+        socketHost().timSck_Timer();
         clock.advance(row.advanceMs);
         // A stall closes once two passes in a row see it.
         socketHost().timSck_Timer();

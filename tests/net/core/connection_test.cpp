@@ -343,51 +343,26 @@ TEST_F(ConnectionTest, PacketsHeldAtTheNestingBoundAreHandledBeforeThePeersClose
     }
     EXPECT_EQ(received.back().method, "LAST");
     EXPECT_EQ(closedWhenLast, 0);
-    EXPECT_FALSE(server->waitingForRoom);  // the mark went with the stream
+    EXPECT_FALSE(server->waitingForRoom());  // the mark went with the stream
     EXPECT_EQ(nesting.heldConnections(), 0U);
     letEventsRun(50);
     EXPECT_EQ(countOf(events->log, "closed "), 1);
 }
 
-TEST_F(ConnectionTest, PacketsHeldByARelayAreHandledBeforeThePeersClose) {
+// A relayed packet that takes a connection's queue over the soft mark holds
+// nothing back: the connection it came from is read on, so every other
+// packet of its peer is still handled at once.
+TEST_F(ConnectionTest, ARelayNeverPausesTheConnectionARelayedPacketCameFrom) {
     connectPair();
-    server->holdReading("RELAY");
-    client->Send(pendingPacket(packetText("ONE", "1") + packetText("TWO")));
-    ASSERT_TRUE(waitUntil([&] { return !client->Sending; }));
-    clientControl.close();
-    ASSERT_TRUE(waitUntil([&] { return serverControl.state() == SocketState::PeerClosed; }));
-    letEventsRun(50);
-    EXPECT_TRUE(received.empty());
-    EXPECT_EQ(countOf(events->log, "closed "), 0);
-
-    server->releaseReading("RELAY");
-    ASSERT_TRUE(waitUntil([&] { return countOf(events->log, "closed ") == 1; }));
-    EXPECT_EQ(methodsOn(*server), (Methods{"ONE", "TWO"}));
-    EXPECT_EQ(received[0].body, "1");
-    EXPECT_FALSE(server->readingHeld());
-    EXPECT_FALSE(server->isConnected);
-}
-
-// A source whose reading a relay held closes and comes back: the relay holds
-// it again the next time its queue is over the mark.
-TEST_F(ConnectionTest, ARelayHoldsASourceAgainAfterItClosedAndCameBack) {
-    connectPair();
-    library().outgoingBounds.holdForwardedAtBytes = 1024;
-    const auto forwardedFrom = [&](const std::shared_ptr<clsSocket>& source) {
-        auto pending = pendingPacket(packetText("RELAYED", patternBytes(4096)));
-        pending->forwarded = true;
-        pending->Destination = "NODE-FAR";
-        pending->sourceSck = source;
-        return pending;
-    };
-    client->Send(forwardedFrom(server));
-    EXPECT_TRUE(server->readingHeld());
-    server->resetStreams();  // closed and reconnected: every hold on it is gone
-    EXPECT_FALSE(server->readingHeld());
-    client->Send(forwardedFrom(server));
-    EXPECT_TRUE(server->readingHeld());
-    ASSERT_TRUE(waitUntil([&] { return !client->Sending; }, 20000));
-    EXPECT_FALSE(server->readingHeld());
+    library().outgoingBounds.floodSoftMarkBytes = 1024;
+    auto relayed = pendingPacket(packetText("RELAYED", patternBytes(64 * 1024)));
+    relayed->forwarded = true;
+    relayed->Destination = "NODE-FAR";
+    relayed->sourceSck = server;
+    client->Send(relayed);
+    client->Send(relayed);
+    EXPECT_GT(client->queuedBytes(), library().outgoingBounds.floodSoftMarkBytes);
+    EXPECT_FALSE(server->waitingForRoom());
 }
 
 // The transfer engine hears of each FILE chunk a connection has written out,

@@ -10,7 +10,7 @@ namespace {
 
 OutgoingBounds smallBounds() {
     OutgoingBounds bounds;
-    bounds.holdForwardedAtBytes = 1'000;
+    bounds.floodSoftMarkBytes = 1'000;
     bounds.maxQueuedBytes = 10'000;
     return bounds;
 }

@@ -1,0 +1,146 @@
+// A neighbour that takes packets and never answers (a stopped copy, a laptop
+// whose lid closed) must not swallow routed traffic for ever: it is asked
+// with a PING once it has been quiet for a few Timeouts, closed when it does
+// not answer, and the next packet for a node behind it finds the other path.
+// A neighbour that answers the PING stays, however quiet it is otherwise.
+#include "node_fixture.h"
+
+#include "connection.h"
+#include "library_state.h"
+#include "lookups.h"
+#include "route_table.h"
+#include "socket_host.h"
+
+#include "support/raw_peer.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace qel::test {
+namespace {
+
+using tornel::test::RawPeer;
+using tornel::test::realMs;
+using tornel::test::waitUntil;
+
+constexpr int64_t Generous = 20000;  // ms
+
+class HungNeighbourTest : public NodesTest {
+  protected:
+    HungNeighbourTest() {
+        // Bounds in Timeouts only (300 ms here), not the floor of a few seconds.
+        library().outgoingBounds.minStallMs = 0;
+    }
+
+    std::shared_ptr<clsSocket> connectionOf(TestNode& node, const std::string& nodeID) const {
+        const SessionPtr own = node.session();
+        return own ? getDirectSocket(*own, nodeID) : nullptr;
+    }
+
+    // Connects a raw peer to `node` and waits until the node knows it by its ID.
+    void join(RawPeer& peer, TestNode& node) {
+        ASSERT_TRUE(peer.connect(node.port));
+        peer.send(peer.packet("PING", node.id, {{"ReqID", "JOIN"}}));
+        ASSERT_TRUE(waitUntil([&] { return peer.answer("PONG", "JOIN") != nullptr; }, Generous));
+        ASSERT_TRUE(connectionOf(node, peer.nodeID));
+    }
+
+    // Lets events run until `done`, with the connection timer's passes run
+    // often rather than every five seconds; each pass, `between` runs first.
+    template <class Done, class Between>
+    bool passUntil(Done done, Between between, int64_t timeoutMs = Generous) {
+        int64_t lastPass = 0;
+        return waitUntil(
+            [&] {
+                if (realMs() - lastPass >= 100) {
+                    lastPass = realMs();
+                    between();
+                    socketHost().timSck_Timer();
+                }
+                return done();
+            },
+            timeoutMs);
+    }
+
+    TestNode& a = addNode("A");
+    TestNode& b = addNode("B");
+    TestNode& d = addNode("D");
+    TestNode& e = addNode("E");
+};
+
+// A's routes to E: through B and D (the long way), and through the raw peer
+// C, which claims E behind it (the short way), then goes silent.
+TEST_F(HungNeighbourTest, AHungNeighbourOnTheRouteIsClosedAndTheOtherPathAnswers) {
+    link(b, a);
+    link(b, d);
+    link(d, e);
+    ASSERT_FALSE(a->getNodeInfo(e.id, false).empty());
+    ASSERT_GE(a->Ping(e.id, 3000), 0) << "the long way works";
+
+    RawPeer c("HUNG-C");
+    ASSERT_NO_FATAL_FAILURE(join(c, a));
+    // A PONG of E's that came through C: A learns the route E,C.
+    c.send(c.packet(
+        "PONG", a.id,
+        {{"Source", e.id}, {"Hops", "1"}, {"Route", e.id + "," + c.nodeID}, {"ReqID", "ROUTE"}}));
+    ASSERT_TRUE(waitUntil([&] {
+        const SessionPtr own = a.session();
+        return own && findRoute(*own, e.id) == connectionOf(a, c.nodeID);
+    }));
+    const std::shared_ptr<clsSocket> toC = connectionOf(a, c.nodeID);
+
+    // Quiet neighbours that are alive: B (a node), and a raw peer that
+    // answers nothing but PING.
+    RawPeer quiet("QUIET-Q");
+    ASSERT_NO_FATAL_FAILURE(join(quiet, a));
+    const std::shared_ptr<clsSocket> toQuiet = connectionOf(a, quiet.nodeID);
+    const std::shared_ptr<clsSocket> toB = connectionOf(a, b.id);
+    ASSERT_TRUE(toB && toQuiet);
+    size_t pingsAnswered = 0;
+    const auto answerPings = [&] {
+        for (; pingsAnswered < quiet.received.size(); ++pingsAnswered) {
+            const tornel::test::WirePacket& p = quiet.received[pingsAnswered];
+            if (p.method == "PING") {
+                quiet.send(quiet.packet("PONG", p.field("Source"), {{"ReqID", p.field("ReqID")}}));
+            }
+        }
+    };
+    int sent = 0;
+    const auto keepSending = [&] {
+        answerPings();
+        a->sendMessage("to B " + std::to_string(sent), b.id, "quiet");
+        a->sendMessage("to Q " + std::to_string(sent), quiet.nodeID, "quiet");
+        ++sent;
+    };
+
+    // A PING to E goes to C and is lost.
+    EXPECT_EQ(a->Ping(e.id, 600), -1);
+    const int64_t lost = realMs();
+    ASSERT_TRUE(passUntil([&] { return !toC->isConnected; }, keepSending));
+    EXPECT_LT(realMs() - lost, 20 * 300) << "closed only after " << realMs() - lost << " ms";
+    const auto probe = std::find_if(c.received.rbegin(), c.received.rend(),
+                                    [](const auto& p) { return p.method == "PING"; });
+    ASSERT_NE(probe, c.received.rend()) << "C was never asked";
+    EXPECT_EQ(probe->field("Destination"), c.nodeID);
+    EXPECT_EQ(probe->field("TTL"), "1");
+
+    // The next PING to E takes the other path.
+    EXPECT_GE(a->Ping(e.id, 3000), 0);
+
+    // The quiet ones, which answer PING, stay linked for many more bounds.
+    const int64_t quietSince = realMs();
+    ASSERT_FALSE(passUntil([] { return false; }, keepSending, 20 * 300));
+    EXPECT_GE(realMs() - quietSince, 20 * 300);
+    EXPECT_GE(quiet.count("PING"), 2) << "the quiet peer was not asked again";
+    EXPECT_TRUE(toQuiet->isConnected);
+    EXPECT_TRUE(quiet.isConnected());
+    EXPECT_TRUE(toB->isConnected);
+    EXPECT_GE(a->Ping(e.id, 3000), 0);
+}
+
+}  // namespace
+}  // namespace qel::test
