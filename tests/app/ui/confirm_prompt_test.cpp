@@ -31,6 +31,21 @@ class ConfirmPromptTest : public WindowTest {
 
     ui::ScreenInfo screen() const { return context.screen; }
 
+    // Asks on behalf of `name`; the question as shown, checked to take at
+    // most three lines that each fit the label.
+    QString shownRequest(const std::string& name, const std::string& info) {
+        prompt.requestingName = name;
+        prompt.setInfo(info);
+        const QString shown = prompt.lblInfo->text();
+        const QStringList lines = shown.split(u'\n');
+        EXPECT_LE(lines.size(), 3);
+        const QFontMetrics metrics(prompt.lblInfo->font());
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), prompt.lblInfo->width());
+        }
+        return shown;
+    }
+
     std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
     ui::frmConfirm prompt{state, screen()};
 };
@@ -195,13 +210,8 @@ TEST_F(ConfirmPromptTest, APromptStaysOnAScreenSmallerThanItself) {
 
 TEST_F(ConfirmPromptTest, LongInfoIsFittedToThreeLinesKeepingItsEnds) {
     const std::string path = "/home/sam/" + std::string(300, 'x') + "/holiday.jpg";
-    prompt.setInfo("Tom & <b>Jerry</b> would like to access " + path);
-    const QStringList lines = prompt.lblInfo->text().split(u'\n');
-    EXPECT_LE(lines.size(), 3);
-    const QFontMetrics metrics(prompt.lblInfo->font());
-    for (const QString& line : lines) {
-        EXPECT_LE(metrics.horizontalAdvance(line), prompt.lblInfo->width()) << line.toStdString();
-    }
+    const QStringList lines =
+        shownRequest("Ann", "Tom & <b>Jerry</b> would like to access " + path).split(u'\n');
     EXPECT_TRUE(lines.front().startsWith("Tom & <b>Jerry</b>"));
     EXPECT_TRUE(lines.back().endsWith("holiday.jpg")) << lines.back().toStdString();
     EXPECT_TRUE(prompt.lblInfo->text().contains(QChar(0x2026)));
@@ -226,17 +236,9 @@ TEST_F(ConfirmPromptTest, ALongNameGivesWayBeforeTheQuestionAndTheFile) {
         {"60 characters with blanks", "Nikolaos " + std::string(51, 'q'),
          "/home/sam/" + std::string(40, 'f') + "/holiday.jpg"},
     };
-    const QFontMetrics metrics(prompt.lblInfo->font());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        prompt.requestingName = c.name;
-        prompt.setInfo(c.name + verb.toStdString() + c.path);
-        const QString shown = prompt.lblInfo->text();
-        const QStringList lines = shown.split(u'\n');
-        EXPECT_LE(lines.size(), 3);
-        for (const QString& line : lines) {
-            EXPECT_LE(metrics.horizontalAdvance(line), prompt.lblInfo->width());
-        }
+        const QString shown = shownRequest(c.name, c.name + verb.toStdString() + c.path);
         // Lines break at blanks (dropped) or anywhere in a word (nothing dropped).
         QString flat = shown;
         flat.remove(u'\n').remove(u' ');
@@ -250,8 +252,8 @@ TEST_F(ConfirmPromptTest, ALongNameGivesWayBeforeTheQuestionAndTheFile) {
     EXPECT_EQ(ui::fittedRequest("Ann", verb, "/a.txt", font, 1000, 1),
               "Ann would like to access /a.txt");
     // The folders give way before the file; a name of a few letters is not cut.
-    const QString fitted = ui::fittedRequest("Ann", verb, "/" + QString(200, u'f') + "/a.txt",
-                                             font, prompt.lblInfo->width(), 2);
+    const QString fitted = ui::fittedRequest("Ann", verb, "/" + QString(200, u'f') + "/a.txt", font,
+                                             prompt.lblInfo->width(), 2);
     EXPECT_TRUE(fitted.startsWith("Ann would like")) << fitted.toStdString();
     EXPECT_TRUE(fitted.contains(QChar(0x2026)) && fitted.endsWith("/a.txt"))
         << fitted.toStdString();
@@ -275,17 +277,9 @@ TEST_F(ConfirmPromptTest, TheFoldersGiveWayBeforeTheAskersName) {
         {"24 characters, long path", "Margaret Example-Laptop", deepFolders + "/holiday.jpg",
          "holiday.jpg"},
     };
-    const QFontMetrics metrics(prompt.lblInfo->font());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        prompt.requestingName = c.name;
-        prompt.setInfo(c.name + verb + c.path);
-        const QString shown = prompt.lblInfo->text();
-        const QStringList lines = shown.split(u'\n');
-        EXPECT_LE(lines.size(), 3);
-        for (const QString& line : lines) {
-            EXPECT_LE(metrics.horizontalAdvance(line), prompt.lblInfo->width());
-        }
+        const QString shown = shownRequest(c.name, c.name + verb + c.path);
         QString flat = shown;
         flat.remove(u'\n').remove(u' ');
         QString name = QString::fromStdString(c.name);
