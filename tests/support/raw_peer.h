@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,41 @@ inline std::string wireText(const std::string& method, const std::string& resour
         text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     }
     return text + "\r\n" + body;
+}
+
+// Cuts the first whole packet off the front of `buffer`, keeping at most
+// `keptBodyBytes` of its body; nothing when no packet is whole yet.
+inline std::optional<WirePacket> cutWirePacket(std::string& buffer,
+                                               size_t keptBodyBytes = std::string::npos) {
+    const size_t headerEnd = buffer.find("\r\n\r\n");
+    if (headerEnd == std::string::npos) {
+        return std::nullopt;
+    }
+    WirePacket packet;
+    const std::string header = buffer.substr(0, headerEnd + 2);
+    size_t lineEnd = header.find("\r\n");
+    const std::string methodLine = header.substr(0, lineEnd);
+    const size_t space = methodLine.find(' ');
+    packet.method = methodLine.substr(0, space);
+    if (space != std::string::npos) {
+        const size_t second = methodLine.find(' ', space + 1);
+        packet.resource = methodLine.substr(space + 1, second - space - 1);
+    }
+    for (size_t start = lineEnd + 2; start < header.size(); start = lineEnd + 2) {
+        lineEnd = header.find("\r\n", start);
+        const std::string line = header.substr(start, lineEnd - start);
+        const size_t colon = line.find(": ");
+        packet.fields.emplace_back(line.substr(0, colon),
+                                   colon == std::string::npos ? "" : line.substr(colon + 2));
+    }
+    const std::string length = packet.field("Content-Length");
+    const size_t bodyLength = length.empty() ? 0 : std::stoul(length);
+    if (buffer.size() < headerEnd + 4 + bodyLength) {
+        return std::nullopt;
+    }
+    packet.body = buffer.substr(headerEnd + 4, std::min(bodyLength, keptBodyBytes));
+    buffer.erase(0, headerEnd + 4 + bodyLength);
+    return packet;
 }
 
 // A settings text of one section: "<Settings>", the section with one
@@ -153,34 +189,11 @@ class RawPeer {
 
     // Cuts the next whole packet off the buffer; false when none is whole.
     bool cutOne() {
-        const size_t headerEnd = buffer_.find("\r\n\r\n");
-        if (headerEnd == std::string::npos) {
+        std::optional<WirePacket> cut = cutWirePacket(buffer_, keptBodyBytes);
+        if (!cut) {
             return false;
         }
-        WirePacket packet;
-        const std::string header = buffer_.substr(0, headerEnd + 2);
-        size_t lineEnd = header.find("\r\n");
-        const std::string methodLine = header.substr(0, lineEnd);
-        const size_t space = methodLine.find(' ');
-        packet.method = methodLine.substr(0, space);
-        if (space != std::string::npos) {
-            const size_t second = methodLine.find(' ', space + 1);
-            packet.resource = methodLine.substr(space + 1, second - space - 1);
-        }
-        for (size_t start = lineEnd + 2; start < header.size(); start = lineEnd + 2) {
-            lineEnd = header.find("\r\n", start);
-            const std::string line = header.substr(start, lineEnd - start);
-            const size_t colon = line.find(": ");
-            packet.fields.emplace_back(line.substr(0, colon),
-                                       colon == std::string::npos ? "" : line.substr(colon + 2));
-        }
-        const std::string length = packet.field("Content-Length");
-        const size_t bodyLength = length.empty() ? 0 : std::stoul(length);
-        if (buffer_.size() < headerEnd + 4 + bodyLength) {
-            return false;
-        }
-        packet.body = buffer_.substr(headerEnd + 4, std::min(bodyLength, keptBodyBytes));
-        buffer_.erase(0, headerEnd + 4 + bodyLength);
+        WirePacket& packet = *cut;
         packet.arrivedAt = platform::tickCount();
         if (answersPing && packet.method == "PING") {
             send(this->packet("PONG", packet.field("Source"), {{"ReqID", packet.field("ReqID")}}));

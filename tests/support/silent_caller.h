@@ -1,10 +1,8 @@
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/small_window_socket.h"
 
-#include <arpa/inet.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -17,20 +15,9 @@ namespace tornel::test {
 // system allows. It may call procedures of the node as node `nodeID`.
 class SilentCaller {
   public:
-    SilentCaller(int port, std::string nodeID)
-        : socket_(::socket(AF_INET, SOCK_STREAM, 0)), nodeID_(std::move(nodeID)) {
-        const int smallest = 1;
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof(smallest));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        connected_ =
-            ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    SilentCaller(int port, std::string nodeID) : nodeID_(std::move(nodeID)) {
+        connected_ = socket_.connect(port);
     }
-    ~SilentCaller() { ::close(socket_); }
-    SilentCaller(const SilentCaller&) = delete;
-    SilentCaller& operator=(const SilentCaller&) = delete;
 
     bool connected() const { return connected_; }
 
@@ -50,8 +37,7 @@ class SilentCaller {
             packet += std::string(name) + ": " + value + "\r\n";
         }
         packet += "\r\n";
-        return ::send(socket_, packet.data(), packet.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(packet.size());
+        return socket_.sendAll(packet);
     }
 
   private:
@@ -63,7 +49,7 @@ class SilentCaller {
         return id;
     }
 
-    int socket_;
+    SmallWindowSocket socket_{1};
     std::string nodeID_;
     bool connected_ = false;
 };

@@ -9,19 +9,17 @@
 
 #include "platform/socket_control.h"
 #include "support/raw_peer.h"
+#include "support/small_window_socket.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,26 +38,12 @@ class SlowReader {
   public:
     SlowReader(std::string nodeID, int64_t bytesPerSecond)
         : nodeID(std::move(nodeID)), rate_(bytesPerSecond) {}
-    ~SlowReader() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    SlowReader(const SlowReader&) = delete;
-    SlowReader& operator=(const SlowReader&) = delete;
 
     bool connect(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int window = 16 * 1024;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (!socket_.connect(port)) {
             return false;
         }
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        ::fcntl(socket_.fd(), F_SETFL, ::fcntl(socket_.fd(), F_GETFL) | O_NONBLOCK);
         lastRead_ = realMs();
         return true;
     }
@@ -77,8 +61,7 @@ class SlowReader {
             all.emplace_back("ID", nodeID + "-" + std::to_string(++sent_));
         }
         const std::string text = wireText(method, resource, all);
-        ASSERT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(text.size()));
+        ASSERT_TRUE(socket_.sendAll(text));
     }
 
     // Reads what the pace allows since the last call (never more than a
@@ -91,7 +74,7 @@ class SlowReader {
         }
         lastRead_ = now;
         std::string piece(static_cast<size_t>(budget), '\0');
-        const ssize_t got = ::recv(fd_, piece.data(), piece.size(), 0);
+        const ssize_t got = ::recv(socket_.fd(), piece.data(), piece.size(), 0);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
             closedByNode = true;
             return;
@@ -111,29 +94,11 @@ class SlowReader {
 
   private:
     bool cutOne() {
-        const size_t headerEnd = buffer_.find("\r\n\r\n");
-        if (headerEnd == std::string::npos) {
-            return false;
+        const std::optional<WirePacket> packet = tornel::test::cutWirePacket(buffer_);
+        if (packet) {
+            handle(*packet);
         }
-        WirePacket packet;
-        size_t lineEnd = buffer_.find("\r\n");
-        packet.method = buffer_.substr(0, buffer_.find(' '));
-        while (lineEnd < headerEnd) {
-            const size_t start = lineEnd + 2;
-            lineEnd = buffer_.find("\r\n", start);
-            const std::string line = buffer_.substr(start, lineEnd - start);
-            const size_t colon = line.find(": ");
-            packet.fields.emplace_back(line.substr(0, colon), line.substr(colon + 2));
-        }
-        const std::string length = packet.field("Content-Length");
-        const size_t bodyLength = length.empty() ? 0 : std::stoul(length);
-        if (buffer_.size() < headerEnd + 4 + bodyLength) {
-            return false;
-        }
-        packet.body = buffer_.substr(headerEnd + 4, bodyLength);
-        buffer_.erase(0, headerEnd + 4 + bodyLength);
-        handle(packet);
-        return true;
+        return packet.has_value();
     }
 
     void handle(const WirePacket& packet) {
@@ -154,7 +119,7 @@ class SlowReader {
         }
     }
 
-    int fd_ = -1;
+    tornel::test::SmallWindowSocket socket_{16 * 1024};
     int64_t rate_;
     int64_t lastRead_ = 0;
     std::string buffer_;

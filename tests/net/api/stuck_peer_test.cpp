@@ -9,14 +9,10 @@
 #include "lookups.h"
 
 #include "support/raw_peer.h"
+#include "support/small_window_socket.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -38,24 +34,8 @@ constexpr int64_t Generous = 20000;  // ms
 class DeafPeer {
   public:
     explicit DeafPeer(std::string nodeID) : nodeID(std::move(nodeID)) {}
-    ~DeafPeer() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    DeafPeer(const DeafPeer&) = delete;
-    DeafPeer& operator=(const DeafPeer&) = delete;
 
-    bool connect(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int window = 1;  // raised by the system to its minimum
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
+    bool connect(int port) { return socket_.connect(port); }
 
     // Tells the node who is at this end of the connection.
     void announce(const std::string& hubID) {
@@ -66,14 +46,13 @@ class DeafPeer {
                                            {"TTL", "1"},
                                            {"Hops", "0"},
                                            {"ReqID", "HELLO"}});
-        ASSERT_EQ(::send(fd_, ping.data(), ping.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(ping.size()));
+        ASSERT_TRUE(socket_.sendAll(ping));
     }
 
     const std::string nodeID;
 
   private:
-    int fd_ = -1;
+    tornel::test::SmallWindowSocket socket_{1};
 };
 
 class StuckPeerTest : public NodesTest {
