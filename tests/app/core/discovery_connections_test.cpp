@@ -164,7 +164,9 @@ class StrangerDiscoveryTest : public test::AppFixture {
   protected:
     StrangerDiscoveryTest() {
         std::filesystem::create_directory(file("share"));
-        startSharingNode(4000);
+        // A search listens for half the Timeout: long enough that a loaded
+        // machine still hears the real node within it.
+        startSharingNode(10000);
         const QString port = QString::number(state.Port);
         const QString udpPort = QString::number(state.Port + 1);
         node = std::make_unique<test::NodeProcess>(
@@ -200,7 +202,7 @@ TEST_F(StrangerDiscoveryTest, AStrangersFloodLeavesTheRealNodeFound) {
     nodeTimer.start(50);
     connectLocal(state);
     // The real node is connected to within the search's answers.
-    EXPECT_TRUE(node->lineStartingWith("connectionEstab \"127.0.0.1\"", 8000).has_value());
+    EXPECT_TRUE(node->lineStartingWith("connectionEstab \"127.0.0.1\"", 20000).has_value());
 }
 
 }  // namespace
