@@ -163,8 +163,8 @@ bool placeOnDisk(AppState& state, const std::shared_ptr<cDownload>& dl) {
 // (its folder removed) fails. No other download's partial is replaced.
 void takeFinalName(AppState& state, cDownload& dl) {
     const std::string partial = dl.partialPath();
-    if (dl.fileIO && dl.fileIO->fileOpen() && !dl.fileIO->stillAtPath()) {
-        throw fileGoneError(dl.fileIO->path());
+    if (dl.fileIO) {
+        dl.fileIO->flush();  // every byte on disk, and the file still at its path
     }
     dl.fileIO.reset();
     const int64_t length = partial.empty() ? -1 : platform::fileSize(partial);
@@ -206,8 +206,8 @@ void completeUnderName(AppState& state, const std::shared_ptr<cDownload>& dl) {
 
 // Closes the completed partial for its check; a partial that is gone fails.
 void closeForCheck(cDownload& dl) {
-    if (dl.fileIO && dl.fileIO->fileOpen() && !dl.fileIO->stillAtPath()) {
-        throw fileGoneError(dl.fileIO->path());
+    if (dl.fileIO) {
+        dl.fileIO->flush();  // every byte on disk, and the file still at its path
     }
     dl.closeFile();
     dl.fileIO.reset();

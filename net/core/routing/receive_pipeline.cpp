@@ -18,7 +18,6 @@
 #include "platform/runtime_error.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -35,6 +34,28 @@ bool addressedTo(const Session& own, std::string_view destination) {
            (!own.nodeID.empty() && destination.find(own.nodeID) != std::string_view::npos);
 }
 
+// 100 - 100 × contentLength / originalLength rounded to a whole number,
+// halves to even, computed exactly in integers (no maths library per packet).
+__int128 savingPercent(int64_t contentLength, int64_t originalLength) {
+    __int128 numerator = static_cast<__int128>(originalLength - __int128{contentLength}) * 100;
+    __int128 denominator = originalLength;
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    __int128 quotient = numerator / denominator;
+    __int128 remainder = numerator % denominator;
+    if (remainder < 0) {
+        remainder += denominator;
+        quotient -= 1;
+    }
+    const __int128 twice = remainder * 2;
+    if (twice > denominator || (twice == denominator && quotient % 2 != 0)) {
+        quotient += 1;
+    }
+    return quotient;
+}
+
 // The saving of a compressed body in whole percent (halves to even) joins the
 // statistics. A saving that cannot be computed, or lies outside 16 bits, is
 // left out of the sum; the packet is counted all the same.
@@ -45,8 +66,7 @@ void countCompression(const clsPacket& pkt, int64_t originalLength) {
     if (originalLength == 0 || !readContentLength(pkt, contentLength)) {
         return;  // only the statistics miss this packet
     }
-    const double saving = std::nearbyint(100.0 - 100.0 * static_cast<double>(contentLength) /
-                                                     static_cast<double>(originalLength));
+    const __int128 saving = savingPercent(contentLength, originalLength);
     if (saving >= std::numeric_limits<int16_t>::min() &&
         saving <= std::numeric_limits<int16_t>::max()) {
         counters.compressionSum += static_cast<int64_t>(saving);

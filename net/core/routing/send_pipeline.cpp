@@ -111,7 +111,7 @@ void fillDefaults(const Session& own, clsPacket& pkt) {
     writeWhenAbsent(pkt, "TTL", std::to_string(own.TTL));
     writeWhenAbsent(pkt, "Hops", "0");
     if (getText(pkt, "ID").empty()) {
-        writeField(pkt, "ID", newID());
+        writeField(pkt, "ID", newPacketID().text());
     }
 }
 
