@@ -10,6 +10,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <unordered_set>
 
 namespace qel::test {
 namespace {
@@ -29,6 +30,23 @@ TEST(Identifiers, AreThirtyTwoUpperCaseHexDigits) {
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 10000U);
+}
+
+// Packet IDs are made without the system's help after the first: they keep
+// the shape of identifiers and never repeat.
+TEST(Identifiers, PacketIdsHaveTheShapeOfIdentifiersAndNeverRepeat) {
+    const std::regex shape("[0-9A-F]{32}");
+    constexpr size_t kIds = 300000;
+    std::unordered_set<std::string> seen;
+    seen.reserve(kIds);
+    for (size_t i = 0; i < kIds; ++i) {
+        std::string id(newPacketID().text());
+        if (i % 997 == 0) {
+            ASSERT_TRUE(std::regex_match(id, shape)) << id;
+        }
+        seen.insert(std::move(id));
+    }
+    EXPECT_EQ(seen.size(), kIds);
 }
 
 TEST_F(TransformsTest, XorWithAKeyTwiceRestoresTheBody) {
