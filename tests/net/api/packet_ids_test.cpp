@@ -33,8 +33,18 @@ TEST(PacketIds, NeverRepeatWithinANodeNorAcrossTwoProcesses) {
             QStringList{"--name", name, "--port", QString::number(port)}));
         ASSERT_TRUE(nodes.back()->started());
         ASSERT_FALSE(nodes.back()->readyID().empty());
+        // A packet over the connection proves the peer, which answers the
+        // node's PINGs while it waits.
         peers.push_back(std::make_unique<RawPeer>());
         ASSERT_TRUE(peers.back()->connect(port));
+        peers.back()->answersPing = true;
+        peers.back()->send(peers.back()->packet("PING", "BROADCAST", {{"ReqID", "P"}}));
+    }
+    // The nodes flood their messages to the peers once they have taken the
+    // connections; the peers go on reading meanwhile.
+    for (const auto& node : nodes) {
+        ASSERT_TRUE(waitUntil([&] { return node->lineStartingWith("connectionEstab ", 0).has_value(); },
+                              60000));
     }
     std::string commands;
     for (int i = 0; i < kMessages; ++i) {
