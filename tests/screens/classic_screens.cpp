@@ -296,7 +296,7 @@ void classicChatScreens(ScreenSet& set) {
     node.ID = "SCREEN-PEER";
     node.Name = "Margaret";
     node.sharingFiles = true;
-    ui::openClassicChatWindow(state, node, {});
+    ui::openClassicChatWindow(state, node, {}).show();
     QPointer<ui::ClassicChatWindow> frm =
         dynamic_cast<ui::ClassicChatWindow*>(state.chatWindows.item("SCREEN-PEER").get());
     frm->timPing->stop();
@@ -321,7 +321,7 @@ void classicChatScreens(ScreenSet& set) {
     node.ID = "SCREEN-PLAIN";
     node.Name = "Bartholomew Fitzgerald-Montgomery of the Western Isles";
     node.sharingFiles = false;
-    ui::openClassicChatWindow(state, node, {});
+    ui::openClassicChatWindow(state, node, {}).show();
     QPointer<ui::ClassicChatWindow> other =
         dynamic_cast<ui::ClassicChatWindow*>(state.chatWindows.item("SCREEN-PLAIN").get());
     other->timPing->stop();
