@@ -290,28 +290,21 @@ TEST_F(TransfersViewTest, TheColumnsFillTheListAndStopGrowingOnceTheirTextsAreWh
     EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
 }
 
-TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerText) {
+TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeWidenForALongerTextAndShrinkBack) {
     views.Display(view());
     const auto dl = addDownload("moving", DL_Downloading);
     dl->remotePath = "\\a.txt";
-    dl->extendedStatus = "Asking Permission";
     dl->lngSize = 734003200;
     view().updateLists();
     QApplication::processEvents();
     const std::vector<int> before = columnWidths(*view().lvDown);
-    // Progress, speed and shorter statuses come and go within the widths.
-    int tick = 0;
-    for (const auto& [status, extended] : {std::pair{DL_Downloading, ""},
-                                           {DL_Downloading, "Resuming"},
-                                           {DL_Downloading, ""},
-                                           {DL_Complete, ""}}) {
-        dl->Status = status;
-        dl->extendedStatus = extended;
+    // Progress and speed change within the widths.
+    for (int tick = 1; tick <= 4; ++tick) {
         dl->lngProgress = 312000000 + 97000000 * tick;
-        dl->lngThisChunk = 1500 * 15 * 97 * ++tick;
+        dl->lngThisChunk = 1500 * 15 * 97 * tick;
         view().updateLists();
         QApplication::processEvents();
-        EXPECT_EQ(columnWidths(*view().lvDown), before) << "at " << extended << status;
+        EXPECT_EQ(columnWidths(*view().lvDown), before) << "at " << tick;
     }
     // A status longer than any before widens its column, at the file's cost.
     dl->Status = DL_Cancelled;
@@ -321,6 +314,16 @@ TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerTe
     const std::vector<int> after = columnWidths(*view().lvDown);
     EXPECT_GT(after[1], before[1]);
     EXPECT_LT(after[0], before[0]);
+    // Once it is gone, the column gives its width back.
+    dl->extendedStatus = "Resuming";
+    view().updateLists();
+    QApplication::processEvents();
+    EXPECT_LT(columnWidths(*view().lvDown)[1], after[1]);
+    EXPECT_GT(columnWidths(*view().lvDown)[0], after[0]);
+    dl->extendedStatus = "Cancelled by sender, who removed the folder";
+    view().updateLists();
+    QApplication::processEvents();
+    ASSERT_EQ(columnWidths(*view().lvDown), after);
     // Many rows of the same texts bring a scroll bar: no column moves (the
     // last one gives the bar its room).
     for (int i = 0; i < 30; ++i) {
