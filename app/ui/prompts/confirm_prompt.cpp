@@ -135,7 +135,7 @@ void frmConfirm::placeControls() {
     lblInfo->setGeometry(kMargin + 6, 82, inner - 12, 50);
     const int timeWidth = std::max(kLeastTimeWidth, cboTime->sizeHint().width());
     cboTime->setGeometry(width - kMargin - timeWidth, 140, timeWidth, 22);
-    Label2->setGeometry(kMargin, 140, inner - timeWidth - 4, 22);
+    Label2->setGeometry(kMargin, 140, inner - timeWidth, 22);
     const int buttonWidth = twipsToPixels(kButtonWidth);
     const int buttonHeight = twipsToPixels(kButtonHeight);
     const int buttonTop = height() - kMargin - buttonHeight;
