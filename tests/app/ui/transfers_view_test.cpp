@@ -11,6 +11,7 @@
 #include "support/free_port.h"
 #include "support/scripted_prompts.h"
 #include "support/wait.h"
+#include "ui/controls/middle_cut_delegate.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -288,6 +289,55 @@ TEST_F(TransfersViewTest, TheColumnsFillTheListAndStopGrowingOnceTheirTextsAreWh
             << "column " << column << " keeps its width once it has room";
     }
     EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+}
+
+// Long file names from a peer with a long name, at the view's own size and
+// at its least: the values show whole, the names keep their design share
+// (3200 twips) where the room allows and are cut in the middle, and the
+// peer's name gives way first.
+TEST_F(TransfersViewTest, LongNamesKeepTheirShareBeforeThePeersNameAndAreCutInTheMiddle) {
+    views.Display(view());
+    const std::vector<std::string> names{"concert-recording-main-stage-2026.mkv",
+                                         "concert-recording-main-stage-2026 (2).mkv",
+                                         "Große Datei mit allen Fotos vom Sommerfest – Teil 1.zip"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        addDownload("long" + std::to_string(i), DL_Downloading)->remotePath = "\\" + names[i];
+    }
+    view().updateLists();
+    const std::string peer = "Bartholomew Fitzgerald-Montgomery of the Western Isles";
+    for (size_t i = 0; i < names.size(); ++i) {
+        view().lvDown->setCellText("long" + std::to_string(i), 5, peer);
+    }
+    const ui::KeyedListView& list = *view().lvDown;
+    EXPECT_TRUE(dynamic_cast<ui::MiddleCutDelegate*>(list.itemDelegateForColumn(0)));
+    EXPECT_FALSE(dynamic_cast<ui::MiddleCutDelegate*>(list.itemDelegateForColumn(5)));
+    const QFontMetrics metrics = list.fontMetrics();
+    const int designShare = ui::twipsToPixels(3200);
+    const int nameStart = metrics.horizontalAdvance(QString(10, u'x'));
+    struct Case {
+        const char* size;
+        QSize window;
+        bool shareFits;
+    };
+    const Case cases[] = {{"design", view().size(), true}, {"least", view().minimumSize(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        view().resize(c.window);
+        QApplication::processEvents();
+        const std::vector<int> widths = columnWidths(list);
+        for (int column = 1; column <= 4; ++column) {
+            for (const std::string& key : list.keys()) {
+                const QString value = QString::fromStdString(list.cellText(key, column));
+                EXPECT_GT(widths[size_t(column)], metrics.horizontalAdvance(value))
+                    << "column " << column << " shows " << value.toStdString() << " whole";
+            }
+        }
+        EXPECT_GE(widths[0], c.shareFits ? designShare : nameStart);
+        EXPECT_LE(widths[5], widths[0]) << "the peer's name gives way first";
+        if (!c.shareFits) {
+            EXPECT_LT(widths[5], nameStart);
+        }
+    }
 }
 
 TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeWidenForALongerTextAndShrinkBack) {
