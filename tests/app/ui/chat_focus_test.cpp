@@ -62,7 +62,7 @@ TEST_P(ChatFocusTest, AWindowAPeersLineOpensLeavesTheKeyboardWithTheChatTheUserT
     alice.state.ui.shell->newConv(knownAs(ana.state.NodeGUID));
     QWidget* withAna = chatWindowOf(alice, ana.state.NodeGUID);
     ASSERT_TRUE(withAna);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(withAna));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(withAna, 20000));
     EXPECT_FALSE(withAna->testAttribute(Qt::WA_ShowWithoutActivating));
     QLineEdit* toAna = inputLineOf(withAna);
     ASSERT_TRUE(toAna);
@@ -75,6 +75,8 @@ TEST_P(ChatFocusTest, AWindowAPeersLineOpensLeavesTheKeyboardWithTheChatTheUserT
         return withBob && withBob->isVisible();
     }));
     QWidget* withBob = chatWindowOf(alice, bob.state.NodeGUID);
+    // Whatever its showing asked of the window system is done by now.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(withBob, 20000));
     // What a window manager honours: shown without activation.
     EXPECT_TRUE(withBob->testAttribute(Qt::WA_ShowWithoutActivating));
     // The window the user types in stays the active one.

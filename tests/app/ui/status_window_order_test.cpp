@@ -10,6 +10,7 @@
 #include "ui/ui_shell.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,9 @@ TEST_P(StatusWindowOrderTest, TheStatusWindowOpensAboveTheTransfers) {
                              ? static_cast<QWidget*>(&shell->views().frmTrans())
                              : static_cast<QWidget*>(shell->classicWindows().frmTransfers());
     ASSERT_TRUE(transfers);
-    EXPECT_TRUE(transfers->isVisible());
     EXPECT_TRUE(status->isVisible());
+    // Whatever showing the transfers asked of the window system is done by now.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(transfers, 20000));
     // Brought to the front last, the status window is the active one.
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == status; }));
     EXPECT_TRUE(transfers->isVisible());
