@@ -85,20 +85,23 @@ TEST(ShareListing, ALinkLoopIsListedButNotEntered) {
     EXPECT_EQ(listing, (StringArray{"", "deeper\\", "deeper\\up\\", "deeper\\x", "inner.txt"}));
 }
 
-TEST(ShareListing, AListingIsGivenUpPastItsBounds) {
+TEST(ShareListing, ARecursiveListingIsGivenUpPastItsBoundsAndOneLevelHasNone) {
     const qel::ScopedLibraryState state;
     const qel::test::ShareTree tree;
     const std::optional<StringArray> whole = listFolder(tree.share(), true);
     ASSERT_TRUE(whole);
+    const StringArray level = {"", "\\inlink\\", "\\sub\\", "\\b.txt", "\\song.mp3"};
 
     // Entries looked at: a listing that does not end within them has none.
     qel::library().shareWalkBounds.maxEntries = 3;
     EXPECT_EQ(listFolder(tree.share(), true), std::nullopt);
+    EXPECT_EQ(listFolder(tree.share(), false), level);
     qel::library().shareWalkBounds.maxEntries = 100;
     EXPECT_EQ(listFolder(tree.share(), true), whole);
     // Time: one whose deadline has passed.
     qel::library().shareWalkBounds = {1'000'000, -1};
-    EXPECT_EQ(listFolder(tree.share(), false), std::nullopt);
+    EXPECT_EQ(listFolder(tree.share(), true), std::nullopt);
+    EXPECT_EQ(listFolder(tree.share(), false), level);
 }
 
 TEST(ShareListing, AListingTakesEntriesWhileItsTextStaysWithinItsBound) {
