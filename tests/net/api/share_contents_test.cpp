@@ -115,6 +115,28 @@ TEST(ShareListing, AListingTakesEntriesWhileItsTextStaysWithinItsBound) {
     EXPECT_EQ(std::move(listing).take(), (StringArray{"", "d\\", "f1"}));
 }
 
+// However many entries of whatever lengths, a listing takes exactly those
+// whose text fits its bound: the entries' count crossing a power of ten
+// lengthens every later index and the "Count".
+TEST(ShareListing, AListingTakesExactlyTheEntriesThatFitItsBound) {
+    namespace st = qel::settings_text;
+    const auto entry = [](size_t i) { return std::string(i % 7, 'e'); };
+    for (const size_t fitting : {0, 8, 9, 10, 99, 100, 1000, 12345}) {
+        SCOPED_TRACE(fitting);
+        size_t valueBytes = 0;
+        for (size_t i = 0; i < fitting; ++i) {
+            valueBytes += entry(i).size();
+        }
+        qel::BoundedListing listing(
+            st::arrayTextLength(qel::ContentsArrayKey, fitting + 1, valueBytes));
+        size_t taken = 0;
+        while (listing.add(entry(taken), taken % 2 == 0)) {
+            ++taken;
+        }
+        EXPECT_EQ(taken, fitting);
+    }
+}
+
 class SeveralShares : public ::testing::Test {
   protected:
     SeveralShares() {
