@@ -106,8 +106,11 @@ class SearchRun {
 
     void handleEntry(const cFindAPI& find, const std::string& entryPath) {
         const platform::FileStatus& status = find.currentStatus();
-        if (status.isLink && confined_ && !liesInsideRoot(entryPath)) {
-            return;
+        if (status.isLink && confined_) {
+            clockDue_ = true;  // resolving a link may take long too
+            if (!liesInsideRoot(entryPath)) {
+                return;
+            }
         }
         if ((find.FileAttributes() & cFindAPI::DirectoryAttribute) == 0) {
             if (listing_ != Listing::Folders) {
@@ -139,8 +142,8 @@ class SearchRun {
     }
 
     // Whether the entry at hand reads the clocks: the first after a level
-    // was read or walked (that may have taken long), then one in
-    // kEntriesPerClockRead, the others taking microseconds.
+    // was read or walked or a link resolved (each may have taken long), then
+    // one in kEntriesPerClockRead, the others taking microseconds.
     bool clockDue() {
         if (clockDue_ || ++sinceClockRead_ >= kEntriesPerClockRead) {
             clockDue_ = false;
