@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -104,10 +105,17 @@ class Workspace {
     int made_ = 0;
 };
 
+// The program in `folder`, on the offscreen platform, with a runtime folder
+// of its own.
 QProcessEnvironment programEnvironment(const std::string& folder) {
+    const QString runtime = QString::fromStdString(folder + "/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TORNEL_HOME", QString::fromStdString(folder));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", runtime);
     return environment;
 }
 
@@ -163,6 +171,12 @@ Measured fasterOf(const Measured& a, const Measured& b) {
     return a.seconds <= b.seconds ? a : b;
 }
 
+// The processor time a program has used so far, as it says.
+double processorSeconds(ChildProcess& program) {
+    program.send("cpu");
+    return std::stod(program.expect("cpu", kStartSeconds));
+}
+
 // Downloads the file from one program to another, through a delaying relay
 // when `relayed`.
 Measured programTransfer(Workspace& workspace, const std::string& name, bool relayed) {
@@ -212,12 +226,12 @@ Measured programTransfer(Workspace& workspace, const std::string& name, bool rel
     const int64_t size = QFileInfo(QString::fromStdString(workspace.source(name))).size();
     settleDisk();
     Measured measured;
-    measured.senderCpu = -sender.cpuSeconds();
-    measured.receiverCpu = -receiver.cpuSeconds();
+    measured.senderCpu = -processorSeconds(sender);
+    measured.receiverCpu = -processorSeconds(receiver);
     receiver.send("get " + senderID + " \\" + name);
     const std::string done = receiver.expect("done", transferBound(size));
-    measured.senderCpu += sender.cpuSeconds();
-    measured.receiverCpu += receiver.cpuSeconds();
+    measured.senderCpu += processorSeconds(sender);
+    measured.receiverCpu += processorSeconds(receiver);
     measured.seconds = std::stod(done) / 1000;
     const size_t bytesAt = done.find(' ') + 1;
     const size_t pathAt = done.find(' ', bytesAt) + 1;

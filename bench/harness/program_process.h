@@ -23,6 +23,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,6 +37,8 @@
 // the windows, the settings of its program folder $TORNEL_HOME), in a
 // process of the benchmark that follows commands on standard input:
 //   "known <nodeID>"             says "known" once the node is known
+//   "cpu"                        says "cpu <seconds>": the processor time
+//                                (user and system) the process has used
 //   "get <nodeID> <remotePath>"  downloads the file as a double-click in the
 //                                Explore view does; says "done <ms> <bytes>
 //                                <local path>" or "failed <why>"
@@ -53,6 +56,16 @@ class UnattendedPrompts : public tornel::Prompts {
         return Prompts::messageBox(text, buttons, icon, title);
     }
 };
+
+// The processor time, user and system, that this process has used so far.
+inline double processorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Follows the commands inside the running program.
 class Commands {
@@ -100,6 +113,8 @@ class Commands {
         words >> command >> nodeID;
         if (command == "known") {
             awaitedNode_ = nodeID;
+        } else if (command == "cpu") {
+            say("cpu " + std::to_string(processorSeconds()));
         } else if (command == "get") {
             std::string remotePath;
             std::getline(words >> std::ws, remotePath);
