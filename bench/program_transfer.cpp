@@ -6,7 +6,8 @@
 // same file in 256 KiB blocks in the same run. Each download is checked
 // byte for byte; the processor time of both programs is measured over it.
 //
-//   bench_program_transfer [random-MiB] [text-MiB]   (1024 and 256 by default)
+//   bench_program_transfer [random-MiB] [text-MiB]   (1024 and 256 by default;
+//                                                     0 leaves that file out)
 //
 // It prints, for random bytes and for text (the system's C headers):
 //   program transfer random: R MB/s; sender S s/GiB; receiver V s/GiB; plain copy P MB/s
@@ -258,32 +259,48 @@ void reportTransfer(const char* what, const Measured& program, const Measured& p
     std::fflush(stdout);
 }
 
+// Moves each file whose size is not 0 and prints its figures.
 int orchestrate(int64_t randomMiB, int64_t textMiB) {
     bench::stopOnSignals();
     Workspace workspace;
     std::printf("%lld MiB random, %lld MiB text over 127.0.0.1; the program's default settings\n",
                 static_cast<long long>(randomMiB), static_cast<long long>(textMiB));
     std::fflush(stdout);
-    bench::source_files::writeRandom(workspace.source("random.bin"), randomMiB * kMiB);
-    bench::source_files::writeText(workspace.source("text.txt"), textMiB * kMiB);
-    for (const auto& [name, what] : {std::pair{"random.bin", "random"}, std::pair{"text.txt", "text"}}) {
-        const Measured before = plainCopy(workspace, name);
-        const Measured program = programTransfer(workspace, name, false);
-        const Measured plain = fasterOf(before, plainCopy(workspace, name));
-        reportTransfer(what, program, plain);
+    const struct {
+        const char* name;
+        const char* what;
+        int64_t mib;
+        void (*write)(const std::string&, int64_t);
+    } files[] = {{"random.bin", "random", randomMiB, bench::source_files::writeRandom},
+                 {"text.txt", "text", textMiB, bench::source_files::writeText}};
+    for (const auto& file : files) {
+        if (file.mib == 0) {
+            continue;
+        }
+        file.write(workspace.source(file.name), file.mib * kMiB);
+        const Measured before = plainCopy(workspace, file.name);
+        const Measured program = programTransfer(workspace, file.name, false);
+        const Measured plain = fasterOf(before, plainCopy(workspace, file.name));
+        reportTransfer(file.what, program, plain);
     }
-    const Measured delayed = programTransfer(workspace, "random.bin", true);
-    std::printf("program transfer delayed: %.1f MB/s\n", delayed.megabytesPerSecond());
+    if (randomMiB != 0) {
+        const Measured delayed = programTransfer(workspace, "random.bin", true);
+        std::printf("program transfer delayed: %.1f MB/s\n", delayed.megabytesPerSecond());
+    }
     return 0;
 }
 
-int64_t sizeArgument(char** argv, int argc, int index, int64_t fallback) {
+// The size in MiB that argument `index` gives (0 leaves that file out), or
+// `fallback` when there is none.
+int64_t sizeArgument(int argc, char** argv, int index, int64_t fallback) {
     if (index >= argc) {
         return fallback;
     }
-    const long long mib = std::atoll(argv[index]);
-    if (mib <= 0) {
-        throw Failure(std::string("not a size in MiB: ") + argv[index]);
+    char* end = nullptr;
+    const long long mib = std::strtoll(argv[index], &end, 10);
+    if (end == argv[index] || *end != '\0' || mib < 0 || mib > (int64_t{1} << 30)) {
+        throw Failure(std::string("not a size in MiB: ") + argv[index] +
+                      "\nusage: bench_program_transfer [random-MiB] [text-MiB]");
     }
     return mib;
 }
@@ -306,7 +323,7 @@ int runRole(int argc, char** argv) {
         return 0;
     }
     QCoreApplication application(argc, argv);
-    return orchestrate(sizeArgument(argv, argc, 1, 1024), sizeArgument(argv, argc, 2, 256));
+    return orchestrate(sizeArgument(argc, argv, 1, 1024), sizeArgument(argc, argv, 2, 256));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ class ChildProcess {
         if (errors.size() > kShown) {
             errors = "..." + errors.substr(errors.size() - kShown);
         }
-        return Failure(name_ + " " + what + (errors.empty() ? "" : "; it wrote:\n" + errors));
+        return Failure(name_ + ": " + what + (errors.empty() ? "" : "; it wrote:\n" + errors));
     }
 
     std::string name_;

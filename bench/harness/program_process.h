@@ -172,7 +172,8 @@ class Commands {
                 say("done " + std::to_string(took.count()) + " " + std::to_string(download.lngSize) +
                     " " + download.localPath);
             } else {
-                say("failed the download ended: " + download.extendedStatus);
+                say("failed the download was cancelled" +
+                    (download.extendedStatus.empty() ? "" : " (" + download.extendedStatus + ")"));
             }
             watched_.reset();
             return;
