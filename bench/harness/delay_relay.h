@@ -2,10 +2,9 @@
 
 #include "failure.h"
 #include "lines.h"
+#include "sockets.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -34,7 +33,7 @@ class DelayRelay {
     using Clock = std::chrono::steady_clock;
 
     DelayRelay(int targetPort, Clock::duration delay)
-        : target_(loopback(targetPort)), delay_(delay), listener_(openListener()) {}
+        : target_(loopbackAddress(targetPort)), delay_(delay), listener_(openListener()) {}
 
     // Says "ready <port>", then relays until standard input ends.
     void run() {
@@ -72,26 +71,6 @@ class DelayRelay {
     }
 
   private:
-    // A file descriptor closed when it goes.
-    class Descriptor {
-      public:
-        explicit Descriptor(int fd = -1) : fd_(fd) {}
-        Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-        Descriptor& operator=(Descriptor&& other) noexcept {
-            std::swap(fd_, other.fd_);
-            return *this;
-        }
-        ~Descriptor() {
-            if (fd_ >= 0) {
-                ::close(fd_);
-            }
-        }
-        int get() const { return fd_; }
-
-      private:
-        int fd_;
-    };
-
     // Bytes read at one moment, due for sending `delay` later.
     struct Held {
         Clock::time_point due;
@@ -192,14 +171,6 @@ class DelayRelay {
         }
     };
 
-    static sockaddr_in loopback(int port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        return address;
-    }
-
     static void sendAtOnce(int fd) {
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -207,7 +178,7 @@ class DelayRelay {
 
     static Descriptor openListener() {
         Descriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        sockaddr_in address = loopback(0);
+        sockaddr_in address = loopbackAddress(0);
         if (listener.get() < 0 ||
             ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener.get(), 64) != 0) {

@@ -16,6 +16,7 @@
 #include "platform/desktop_services.h"
 #include "platform/event_loop.h"
 #include "platform/socket_control.h"
+#include "support/process_resources.h"
 #include "ui/program_actions.h"
 #include "ui/ui_shell.h"
 
@@ -23,7 +24,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,16 +56,6 @@ class UnattendedPrompts : public tornel::Prompts {
         return Prompts::messageBox(text, buttons, icon, title);
     }
 };
-
-// The processor time, user and system, that this process has used so far.
-inline double processorSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Follows the commands inside the running program.
 class Commands {
@@ -114,7 +104,7 @@ class Commands {
         if (command == "known") {
             awaitedNode_ = nodeID;
         } else if (command == "cpu") {
-            say("cpu " + std::to_string(processorSeconds()));
+            say("cpu " + std::to_string(tornel::test::processCpuSeconds()));
         } else if (command == "get") {
             std::string remotePath;
             std::getline(words >> std::ws, remotePath);
