@@ -23,6 +23,7 @@
 #include "harness/failure.h"
 #include "harness/plain_tcp_copy.h"
 #include "harness/program_process.h"
+#include "harness/sockets.h"
 #include "harness/source_files.h"
 
 #include "core/settings/settings_file.h"
@@ -35,6 +36,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -120,12 +122,20 @@ QProcessEnvironment programEnvironment(const std::string& folder) {
     return environment;
 }
 
-// A port of 127.0.0.1 free for the program's listener and for its discovery
-// beside it.
+// Whether a socket of `type` can be bound to `port` of 127.0.0.1 now.
+bool bindable(int type, int port) {
+    const bench::Descriptor probe(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
+    const sockaddr_in address = bench::loopbackAddress(port);
+    return probe.get() >= 0 &&
+           ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+// A port of 127.0.0.1 free for the program's listener, with the port above
+// it free for its discovery.
 int freeProgramPort() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int port = tornel::test::freePort();
-        if (port > 0 && port < 65535 && tornel::test::freePort(SOCK_DGRAM) != port) {
+        if (port > 0 && port < 65535 && bindable(SOCK_DGRAM, port + 1)) {
             return port;
         }
     }
@@ -178,75 +188,101 @@ double processorSeconds(ChildProcess& program) {
     return std::stod(program.expect("cpu", kStartSeconds));
 }
 
-// Downloads the file from one program to another, through a delaying relay
-// when `relayed`.
-Measured programTransfer(Workspace& workspace, const std::string& name, bool relayed) {
-    const std::string senderID = tornel::GUID();
-    const std::string receiverID = tornel::GUID();
-    const int senderPort = freeProgramPort();
-    const std::string senderFolder = workspace.programFolder("sender", [&](auto& settings) {
-        settings.setValue("NodeGUID", senderID);
+// The node IDs of the two programs of a transfer.
+struct Nodes {
+    std::string sender = tornel::GUID();
+    std::string receiver = tornel::GUID();
+};
+
+// The sender's program folder: the shared folder, and the receiver allowed
+// always, as the access question offers.
+std::string senderFolder(Workspace& workspace, const Nodes& nodes, int port) {
+    return workspace.programFolder("sender", [&](auto& settings) {
+        settings.setValue("NodeGUID", nodes.sender);
         settings.setValue("Name", "Sender");
-        settings.setValue("Port", int64_t{senderPort});
+        settings.setValue("Port", int64_t{port});
         settings.openNode("Folders");
         settings.setValue("Folder", workspace.share(), 1);
         settings.closeNode();
-        // The user allowed the receiver always, as the access question offers.
         settings.openNode("AllowedIDs");
         settings.openNode("Allowed", 1);
-        settings.setValue("ID", receiverID);
+        settings.setValue("ID", nodes.receiver);
         settings.setValue("Name", "Receiver");
         settings.closeNode();
         settings.closeNode();
     });
-    ChildProcess sender("the sending program", {"--program"}, programEnvironment(senderFolder));
-    sender.expect("ready", kStartSeconds);
+}
 
-    std::optional<ChildProcess> relay;
-    int serverPort = senderPort;
-    if (relayed) {
-        relay.emplace("the relay",
-                      QStringList{"--relay", QString::number(senderPort),
-                                  QString::number(std::chrono::microseconds(kRelayDelay).count())});
-        serverPort = std::stoi(relay->expect("ready", kStartSeconds));
-    }
-    const std::string receiverFolder = workspace.programFolder("receiver", [&](auto& settings) {
-        settings.setValue("NodeGUID", receiverID);
+// The receiver's program folder: one server, at `serverPort`.
+std::string receiverFolder(Workspace& workspace, const Nodes& nodes, int serverPort) {
+    return workspace.programFolder("receiver", [&](auto& settings) {
+        settings.setValue("NodeGUID", nodes.receiver);
         settings.setValue("Name", "Receiver");
         settings.setValue("Port", int64_t{freeProgramPort()});
         settings.openNode("Servers");
         settings.setValue("Server", "127.0.0.1:" + std::to_string(serverPort), 1);
         settings.closeNode();
     });
-    ChildProcess receiver("the receiving program", {"--program"},
-                          programEnvironment(receiverFolder));
-    receiver.expect("ready", kStartSeconds);
-    receiver.send("known " + senderID);
-    receiver.expect("known", kStartSeconds);
+}
 
-    const int64_t size = QFileInfo(QString::fromStdString(workspace.source(name))).size();
+// Starts the relay to `targetPort` in `relay`; the port it listens on.
+int startRelay(std::optional<ChildProcess>& relay, int targetPort) {
+    relay.emplace("the relay",
+                  QStringList{"--relay", QString::number(targetPort),
+                              QString::number(std::chrono::microseconds(kRelayDelay).count())});
+    return std::stoi(relay->expect("ready", kStartSeconds));
+}
+
+// The receiver downloads `source` from the sender: the time, the bytes and
+// both programs' processor time; the copy checked byte for byte.
+Measured download(ChildProcess& sender, ChildProcess& receiver, const std::string& senderID,
+                  const std::string& source) {
+    const QFileInfo file(QString::fromStdString(source));
+    const int64_t size = file.size();
     settleDisk();
     Measured measured;
     measured.senderCpu = -processorSeconds(sender);
     measured.receiverCpu = -processorSeconds(receiver);
-    receiver.send("get " + senderID + " \\" + name);
+    // The one shared folder is the root of the sender's shares.
+    receiver.send("get " + senderID + " \\" + file.fileName().toStdString());
     const std::string done = receiver.expect("done", transferBound(size));
     measured.senderCpu += processorSeconds(sender);
     measured.receiverCpu += processorSeconds(receiver);
-    measured.seconds = std::stod(done) / 1000;
+    // "<milliseconds> <bytes> <local path>"
     const size_t bytesAt = done.find(' ') + 1;
     const size_t pathAt = done.find(' ', bytesAt) + 1;
+    measured.seconds = std::stod(done) / 1000;
     measured.bytes = std::stoll(done.substr(bytesAt));
+    if (measured.bytes != size) {
+        throw Failure("the program reported " + std::to_string(measured.bytes) + " bytes of " +
+                      source + ", not " + std::to_string(size));
+    }
+    checkCopy(source, done.substr(pathAt), "the program's download");
+    return measured;
+}
+
+// Downloads the file from one program to another, through a delaying relay
+// when `relayed`.
+Measured programTransfer(Workspace& workspace, const std::string& name, bool relayed) {
+    const Nodes nodes;
+    const int senderPort = freeProgramPort();
+    ChildProcess sender("the sending program", {"--program"},
+                        programEnvironment(senderFolder(workspace, nodes, senderPort)));
+    sender.expect("ready", kStartSeconds);
+    std::optional<ChildProcess> relay;
+    const int serverPort = relayed ? startRelay(relay, senderPort) : senderPort;
+    ChildProcess receiver("the receiving program", {"--program"},
+                          programEnvironment(receiverFolder(workspace, nodes, serverPort)));
+    receiver.expect("ready", kStartSeconds);
+    receiver.send("known " + nodes.sender);
+    receiver.expect("known", kStartSeconds);
+
+    const Measured measured = download(sender, receiver, nodes.sender, workspace.source(name));
     receiver.finish();
     if (relay) {
         relay->finish();
     }
     sender.finish();
-    if (measured.bytes != size) {
-        throw Failure("the program reported " + std::to_string(measured.bytes) + " bytes of " +
-                      name + ", not " + std::to_string(size));
-    }
-    checkCopy(workspace.source(name), done.substr(pathAt), "the program's download of " + name);
     return measured;
 }
 
