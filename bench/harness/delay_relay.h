@@ -91,6 +91,7 @@ class DelayRelay {
         bool inputEnded = false;
         bool outputShut = false;
         bool broken = false;
+        std::vector<char> buffer;  // what one read takes, before it is held
 
         bool wantsRead() const { return !inputEnded && !broken && heldBytes < kHeldBound; }
         bool wantsWrite(Clock::time_point now) const {
@@ -98,7 +99,7 @@ class DelayRelay {
         }
 
         void read(Clock::duration delay) {
-            std::vector<char> buffer(kReadSize);
+            buffer.resize(kReadSize);
             while (wantsRead()) {
                 const ssize_t n = ::recv(from, buffer.data(), buffer.size(), MSG_DONTWAIT);
                 if (n > 0) {
