@@ -38,34 +38,21 @@ class DelayRelay {
     // Says "ready <port>", then relays until standard input ends.
     void run() {
         say("ready " + std::to_string(port()));
-        std::vector<pollfd> polled;
         for (;;) {
             // One moment for the whole pass, so that bytes falling due are
             // either polled for room or counted in the wait.
             const Clock::time_point now = Clock::now();
-            polled.clear();
-            polled.push_back({STDIN_FILENO, POLLIN, 0});
-            polled.push_back({listener_.get(), POLLIN, 0});
-            for (Link& link : links_) {
-                polled.push_back({link.client.get(), link.eventsOf(link.client.get(), now), 0});
-                polled.push_back({link.server.get(), link.eventsOf(link.server.get(), now), 0});
-            }
+            pollFor(now);
             const timespec wait = untilNextDue(now);
-            if (::ppoll(polled.data(), polled.size(), &wait, nullptr) < 0 && errno != EINTR) {
+            if (::ppoll(polled_.data(), polled_.size(), &wait, nullptr) < 0 && errno != EINTR) {
                 throw Failure("relay: poll failed");
             }
-            if (polled[0].revents != 0 && inputEnded()) {
+            if (polled_[0].revents != 0 && inputEnded()) {
                 return;
             }
-            if (polled[1].revents != 0) {
-                accept();
-            }
-            size_t index = 2;
-            for (auto link = links_.begin(); link != links_.end();) {
-                const bool clientReady = polled[index++].revents != 0;
-                const bool serverReady = polled[index++].revents != 0;
-                link->step(clientReady, serverReady, delay_);
-                link = link->over() ? links_.erase(link) : std::next(link);
+            stepLinks();
+            if (polled_[1].revents != 0) {
+                accept();  // after the links: a new one has no place in this pass
             }
         }
     }
@@ -214,6 +201,28 @@ class DelayRelay {
         }
     }
 
+    // Standard input, the listener, then both sockets of each link.
+    void pollFor(Clock::time_point now) {
+        polled_.clear();
+        polled_.push_back({STDIN_FILENO, POLLIN, 0});
+        polled_.push_back({listener_.get(), POLLIN, 0});
+        for (const Link& link : links_) {
+            polled_.push_back({link.client.get(), link.eventsOf(link.client.get(), now), 0});
+            polled_.push_back({link.server.get(), link.eventsOf(link.server.get(), now), 0});
+        }
+    }
+
+    // Moves what each link can move; a link that is over goes.
+    void stepLinks() {
+        size_t index = 2;
+        for (auto link = links_.begin(); link != links_.end();) {
+            const bool clientReady = polled_[index++].revents != 0;
+            const bool serverReady = polled_[index++].revents != 0;
+            link->step(clientReady, serverReady, delay_);
+            link = link->over() ? links_.erase(link) : std::next(link);
+        }
+    }
+
     // Whether standard input has ended (it carries nothing else).
     static bool inputEnded() {
         char byte = 0;
@@ -239,6 +248,7 @@ class DelayRelay {
     Clock::duration delay_;
     Descriptor listener_;
     std::list<Link> links_;
+    std::vector<pollfd> polled_;
 };
 
 }  // namespace bench
