@@ -1,4 +1,5 @@
 #include "core/state/app_state.h"
+#include "support/download_phases.h"
 #include "core/state/download.h"
 #include "screens/screens.h"
 #include "ui/download/download_status_window.h"
@@ -116,15 +117,14 @@ void downloadScreens(ScreenSet& set) {
     // Opened from the Transfers view while receiving, then the sender cancels:
     // the window only hides, and shown again it keeps no speed.
     auto record = std::make_shared<cDownload>(set.state);
-    record->Status = DL_Downloading;
+    test::putInPhase(*record, DL_Downloading);
     record->Key = "SENDER-CANCELLED";
     ui::DownloadStatusWindow window(set.state, record);
     record->statusWindow = std::shared_ptr<DownloadWindow>(&window, [](DownloadWindow*) {});
     window.showStatus(true);
     downloading(window);
-    record->Status = DL_Cancelled;
-    record->extendedStatus = "Cancelled by sender";
-    window.setProgressText(record->extendedStatus);
+    test::putInPhase(*record, DL_Cancelled, "Cancelled by sender");
+    window.setProgressText(record->extendedStatus());
     window.unload();
     window.showSpeed();
     window.showStatus(true);

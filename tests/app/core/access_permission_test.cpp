@@ -525,8 +525,8 @@ TEST_F(AccessPermissionTest, ARefusalEndsTheRequestersDownloadCancelledBySender)
     downloadFile(requester, "\\a.txt", requesterFolder.file("Files/a.txt"), state.NodeGUID);
     ASSERT_EQ(requester.downloads.count(), 1u);
     const std::shared_ptr<cDownload> dl = requester.downloads.item(1);
-    EXPECT_TRUE(waitFor([&] { return dl->Status == DL_Cancelled; }));
-    EXPECT_EQ(dl->extendedStatus, "Cancelled by sender");
+    EXPECT_TRUE(waitFor([&] { return dl->Status() == DL_Cancelled; }));
+    EXPECT_EQ(dl->extendedStatus(), "Cancelled by sender");
     // A refused download leaves no file behind, neither its name nor a partial.
     EXPECT_TRUE(std::filesystem::is_empty(requesterFolder.file("Files")));
     ASSERT_EQ(confirms->count(), 1u);

@@ -168,10 +168,10 @@ TEST(AuthGiven, ThePermissionAnswerMarksTheDownload) {
     // Bob answers only once the calls before the ping are handled.
     ASSERT_GE(hand.node.Ping(bob.state.NodeGUID, 20000), 0);
     EXPECT_EQ(refused->progress, "Refused");
-    EXPECT_EQ(bob.state.downloads.item(1)->extendedStatus, "Refused");
+    EXPECT_EQ(bob.state.downloads.item(1)->extendedStatus(), "Refused");
     EXPECT_EQ(accepted->progress, "Accepted");
     EXPECT_EQ(untouched->progress, "");
-    EXPECT_EQ(bob.state.downloads.item(3)->extendedStatus, "");
+    EXPECT_EQ(bob.state.downloads.item(3)->extendedStatus(), "");
     EXPECT_EQ(readFile(bob.folder.file("Log.txt")),
               "[authGiven_RemoteProcCall] Error 13: The permission answer is not a Boolean: "
               "maybe\r\n");

@@ -82,9 +82,9 @@ class VanishedPeerTest : public ::testing::Test {
     // Freezes Alice while `dl` is halfway.
     void freezeAliceMidway(const std::shared_ptr<cDownload>& dl) {
         ASSERT_TRUE(waitUntil([&] { return dl->lngProgress > 0; }, 20000))
-            << dl->Status << " " << dl->extendedStatus;
+            << dl->Status() << " " << dl->extendedStatus();
         alice->signal(SIGSTOP);
-        ASSERT_EQ(dl->Status, DL_Downloading);
+        ASSERT_EQ(dl->Status(), DL_Downloading);
     }
     void killAlice() {
         alice->signal(SIGKILL);
@@ -104,8 +104,8 @@ class VanishedPeerTest : public ::testing::Test {
         const std::shared_ptr<cDownload> again = bob.state.downloads.item(1);
         ASSERT_NE(again, dl);
         EXPECT_EQ(again->localPath, dl->localPath);
-        ASSERT_TRUE(waitUntil([&] { return again->Status >= DL_Complete; }, 30000));
-        EXPECT_EQ(again->Status, DL_Complete);
+        ASSERT_TRUE(waitUntil([&] { return again->Status() >= DL_Complete; }, 30000));
+        EXPECT_EQ(again->Status(), DL_Complete);
         EXPECT_TRUE(readFile(dl->localPath) == bytes);
     }
 
@@ -127,16 +127,16 @@ TEST_F(VanishedPeerTest, AKilledSendersDownloadStopsResumableAndFreesItsPlace) {
 
     const std::shared_ptr<cDownload> dl = download("big.bin", kAliceID);
     const std::shared_ptr<cDownload> waiting = download("small.bin", "CAROL-NODE");
-    EXPECT_EQ(waiting->Status, DL_Pending);
+    EXPECT_EQ(waiting->Status(), DL_Pending);
     ASSERT_NO_FATAL_FAILURE(freezeAliceMidway(dl));
     ASSERT_NO_FATAL_FAILURE(killAlice());
 
     // Well within a few seconds: as the user's Stop leaves it.
-    ASSERT_TRUE(waitUntil([&] { return dl->Status != DL_Downloading; }));
-    EXPECT_EQ(dl->Status, DL_Cancelled);
-    EXPECT_EQ(dl->extendedStatus, "");
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Downloading; }));
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
+    EXPECT_EQ(dl->extendedStatus(), "");
     EXPECT_FALSE(dl->fileIO && dl->fileIO->fileOpen());
-    ASSERT_TRUE(waitUntil([&] { return waiting->Status == DL_Complete; }));
+    ASSERT_TRUE(waitUntil([&] { return waiting->Status() == DL_Complete; }));
     EXPECT_EQ(readFile(local("small.bin")), "small");
 
     bob.state.downloads.remove(waiting->Key);
@@ -150,8 +150,8 @@ TEST_F(VanishedPeerTest, ASilentSendersDownloadStopsResumable) {
     const std::shared_ptr<cDownload> dl = download("big.bin", kAliceID);
     ASSERT_NO_FATAL_FAILURE(freezeAliceMidway(dl));
     // Her connection stays open; nothing comes for a few Timeouts.
-    ASSERT_TRUE(waitUntil([&] { return dl->Status != DL_Downloading; }, 20000));
-    EXPECT_EQ(dl->Status, DL_Cancelled);
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Downloading; }, 20000));
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
     EXPECT_FALSE(dl->fileIO && dl->fileIO->fileOpen());
     EXPECT_NE(readFile(bob.folder.file("Log.txt")).find("Nothing arrived for big.bin"),
               std::string::npos);
@@ -200,8 +200,8 @@ TEST(VanishedPusherTest, TheFileIsClosedAndTheDownloadEnds) {
                         hand->node.makeRange(0, 4, 100));
     ASSERT_TRUE(waitUntil([&] { return dl->lngProgress == 5; }));
     hand.reset();
-    ASSERT_TRUE(waitUntil([&] { return dl->Status != DL_Downloading; }));
-    EXPECT_EQ(dl->Status, DL_Cancelled);
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Downloading; }));
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
     EXPECT_FALSE(dl->fileIO && dl->fileIO->fileOpen());
     EXPECT_EQ(readFile(dl->fileOnDisk()), "first");
 }

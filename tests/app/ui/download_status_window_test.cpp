@@ -1,4 +1,5 @@
 #include "ui/download/download_status_window.h"
+#include "support/download_phases.h"
 #include "core/downloads/download_manager.h"
 #include "core/state/download.h"
 #include "core/util/utilities.h"
@@ -17,7 +18,7 @@ class DownloadStatusWindowTest : public test::WindowTest {
         dl->Key = GUID();
         dl->remotePath = "\\docs\\plan.txt";
         dl->localPath = folder.file("plan.txt");
-        dl->Status = DL_Starting;
+        test::putInPhase(*dl, DL_Starting);
         dl->statusWindow = ui::newDownloadStatusWindow(state, dl);
         state.downloads.add(dl, dl->Key);
     }
@@ -82,7 +83,7 @@ TEST_F(DownloadStatusWindowTest, InInformationModeTheButtonAndTheFrameOnlyHide) 
     window().showStatus(true);
     EXPECT_FALSE(window().close());
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(dl->Status, DL_Starting);
+    EXPECT_EQ(dl->Status(), DL_Starting);
     EXPECT_TRUE(prompts->shown.empty());
     EXPECT_EQ(state.downloads.count(), 1u);
 }
@@ -94,18 +95,18 @@ TEST_F(DownloadStatusWindowTest, InPromptModeCancelAsksAndYesCancelsAndHides) {
     prompts->answers = {PromptAnswer::No, PromptAnswer::Yes};
     window().cmdCancel->click();
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(dl->Status, DL_Starting);
+    EXPECT_EQ(dl->Status(), DL_Starting);
     window().cmdCancel->click();
     EXPECT_EQ(prompts->shown.size(), 2u);
     EXPECT_FALSE(window().isVisible());
     EXPECT_FALSE(window().cmdCancel->isEnabled());
-    EXPECT_EQ(dl->Status, DL_Cancelled);
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
     EXPECT_TRUE(state.downloads.empty());  // the window was the download's place
 }
 
 TEST_F(DownloadStatusWindowTest, ACompleteDownloadClosesWithoutAQuestion) {
     window().showStatus(false);
-    dl->Status = DL_Complete;
+    test::putInPhase(*dl, DL_Complete);
     window().setCancelCaption("&Close");
     window().cmdCancel->click();
     EXPECT_TRUE(prompts->shown.empty());
@@ -116,7 +117,7 @@ TEST_F(DownloadStatusWindowTest, ACompleteDownloadClosesWithoutAQuestion) {
 TEST_F(DownloadStatusWindowTest, TheSpeedReadsInThousands) {
     window().showSpeed();
     EXPECT_EQ(window().lblSpeed->text(), "");
-    dl->Status = DL_Downloading;
+    test::putInPhase(*dl, DL_Downloading);
     state.Timeout = 1000;  // a window of 1500 ms
     dl->lngThisChunk = 2250;
     window().showSpeed();
@@ -132,11 +133,11 @@ TEST_F(DownloadStatusWindowTest, TheSpeedIsEmptiedOnceTheDownloadNoLongerRuns) {
     // read by something other than the window's own timer (the Transfers lists).
     const std::vector<std::pair<const char*, std::function<void()>>> endings = {
         {"complete", [&] {
-             dl->Status = DL_Complete;
+             test::putInPhase(*dl, DL_Complete);
              downloadComplete(dl);
          }},
         {"complete, read by the lists", [&] {
-             dl->Status = DL_Complete;
+             test::putInPhase(*dl, DL_Complete);
              EXPECT_EQ(dl->fileSpeed(), -1);
          }},
         {"cancelled, read by the lists", [&] {
@@ -146,7 +147,7 @@ TEST_F(DownloadStatusWindowTest, TheSpeedIsEmptiedOnceTheDownloadNoLongerRuns) {
     };
     for (const auto& [how, end] : endings) {
         SCOPED_TRACE(how);
-        dl->Status = DL_Downloading;
+        test::putInPhase(*dl, DL_Downloading);
         state.Timeout = 1000;
         dl->lngThisChunk = 2250;
         window().showStatus(false);
@@ -166,7 +167,7 @@ TEST_F(DownloadStatusWindowTest, ClosedThroughTheFrameInPromptModeItHidesAndStil
     window().setProgressText("12% of 3 KB");
     EXPECT_TRUE(window().close());
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(dl->Status, DL_Starting);
+    EXPECT_EQ(dl->Status(), DL_Starting);
     EXPECT_EQ(window().lblProgress->text(), "<Progress>");
     window().setProgressText("20% of 3 KB");
     EXPECT_EQ(window().lblProgress->text(), "20% of 3 KB");

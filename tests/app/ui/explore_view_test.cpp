@@ -110,8 +110,8 @@ TEST_F(ExploreTest, ADoubleClickOnAFileDownloadsItByteForByteIntoTheDownloadFold
     EXPECT_EQ(dl->remotePath, "\\A\\B\\F.txt");
     EXPECT_EQ(dl->nodeID, "SHARER");
     EXPECT_EQ(dl->localPath, state.DownloadPath + "/F.txt");
-    ASSERT_TRUE(waitUntil([&] { return dl->Status >= DL_Complete; }));
-    EXPECT_EQ(dl->Status, DL_Complete);
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() >= DL_Complete; }));
+    EXPECT_EQ(dl->Status(), DL_Complete);
     EXPECT_TRUE(readFile(state.DownloadPath + "/F.txt") == fileBytes);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/views/transfers_view.h"
+#include "support/download_phases.h"
 #include "app/ui/download_records.h"
 #include "app/ui/window_fixture.h"
 #include "core/downloads/download_manager.h"
@@ -138,7 +139,7 @@ TEST_F(TransfersViewTest, StopAsksWithEveryNameAndCancelsOnlyWhatStillRuns) {
     const auto second = addDownload("second", DL_Starting);
     view().updateLists();
     select({"first", "second"});
-    prompts->whileOpen = [&] { first->Status = DL_Complete; };
+    prompts->whileOpen = [&] { test::putInPhase(*first, DL_Complete); };
     prompts->answers.push_back(PromptAnswer::Yes);
     click(Stop);
     ASSERT_EQ(prompts->shown.size(), 1u);
@@ -146,15 +147,15 @@ TEST_F(TransfersViewTest, StopAsksWithEveryNameAndCancelsOnlyWhatStillRuns) {
               "Are you sure you want to stop downloading: \r\rfirst.mp3\rsecond.mp3");
     EXPECT_EQ(prompts->shown[0].title, "Cancel");
     EXPECT_EQ(prompts->shown[0].icon, PromptIcon::Question);
-    EXPECT_EQ(first->Status, DL_Complete);
-    EXPECT_EQ(second->Status, DL_Cancelled);
+    EXPECT_EQ(first->Status(), DL_Complete);
+    EXPECT_EQ(second->Status(), DL_Cancelled);
 
     // Answered No, nothing changes.
     const auto third = addDownload("third", DL_Pending);
     view().updateLists();
     select({"third"});
     click(Stop);
-    EXPECT_EQ(third->Status, DL_Pending);
+    EXPECT_EQ(third->Status(), DL_Pending);
 }
 
 TEST_F(TransfersViewTest, StatusOpenAndDeleteActOnTheSelectedDownloads) {
@@ -292,9 +293,9 @@ TEST_F(TransfersViewTest, TheColumnsFillTheListAndStopGrowingOnceTheirTextsAreWh
 
 TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerText) {
     views.Display(view());
-    const auto dl = addDownload("moving", DL_Downloading);
+    const auto dl = addDownload("moving", DL_Pending);
     dl->remotePath = "\\a.txt";
-    dl->extendedStatus = "Asking Permission";
+    test::putInPhase(*dl, DL_Downloading, "Asking Permission");
     dl->lngSize = 734003200;
     view().updateLists();
     QApplication::processEvents();
@@ -302,11 +303,9 @@ TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerTe
     // Progress, speed and shorter statuses come and go within the widths.
     int tick = 0;
     for (const auto& [status, extended] : {std::pair{DL_Downloading, ""},
-                                           {DL_Downloading, "Resuming"},
-                                           {DL_Downloading, ""},
-                                           {DL_Complete, ""}}) {
-        dl->Status = status;
-        dl->extendedStatus = extended;
+                                           {DL_Downloading, "Verifying"},
+                                           {DL_Downloading, ""}}) {
+        test::putInPhase(*dl, status, extended);
         dl->lngProgress = 312000000 + 97000000 * tick;
         dl->lngThisChunk = 1500 * 15 * 97 * ++tick;
         view().updateLists();
@@ -314,8 +313,7 @@ TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerTe
         EXPECT_EQ(columnWidths(*view().lvDown), before) << "at " << extended << status;
     }
     // A status longer than any before widens its column, at the file's cost.
-    dl->Status = DL_Cancelled;
-    dl->extendedStatus = "Cancelled by sender, who removed the folder";
+    test::putInPhase(*dl, DL_Cancelled, "Cancelled by sender, who removed the folder");
     view().updateLists();
     QApplication::processEvents();
     const std::vector<int> after = columnWidths(*view().lvDown);
@@ -389,7 +387,7 @@ TEST_F(TransfersWithPeerTest, ResumeCompletesTheStoppedDownloadByteForByte) {
     EXPECT_FALSE(view().lvDown->rowExists("stopped"));
     ASSERT_EQ(state.downloads.count(), 1u);
     const std::shared_ptr<cDownload> resumed = state.downloads.item(1);
-    ASSERT_TRUE(waitUntil([&] { return resumed->Status == DL_Complete; }));
+    ASSERT_TRUE(waitUntil([&] { return resumed->Status() == DL_Complete; }));
     EXPECT_EQ(readFile(folder.file("big.bin")), content);
     view().updateLists();
     EXPECT_EQ(view().lvDown->keys(), std::vector<std::string>{resumed->Key});
@@ -401,7 +399,7 @@ TEST_F(TransfersWithPeerTest, DeletingAStoppedDownloadLeavesThePartialARunningOn
     const std::string other(content.rbegin(), content.rend());  // another file of the same name
     writeFile(folder.file("share/other/big.bin"), other);
     const auto holds = [](const std::shared_ptr<cDownload>& dl, int64_t bytes) {
-        return waitUntil([&] { return dl->bytesPresent() > bytes || dl->Status >= DL_Complete; });
+        return waitUntil([&] { return dl->bytesPresent() > bytes || dl->Status() >= DL_Complete; });
     };
     downloadFile(state, "\\big.bin", folder.file("big.bin"), "PEER-NODE");
     const std::shared_ptr<cDownload> stopped = state.downloads.item(1);
@@ -410,15 +408,15 @@ TEST_F(TransfersWithPeerTest, DeletingAStoppedDownloadLeavesThePartialARunningOn
     downloadFile(state, "\\other\\big.bin", folder.file("big.bin"), "PEER-NODE");
     const std::shared_ptr<cDownload> running = state.downloads.item(2);
     ASSERT_TRUE(holds(running, 50000));
-    ASSERT_EQ(running->Status, DL_Downloading);
+    ASSERT_EQ(running->Status(), DL_Downloading);
 
     view().updateLists();
     select({stopped->Key.c_str()});
     prompts->answers.push_back(PromptAnswer::Yes);
     click(Delete);
     EXPECT_FALSE(state.downloads.exists(stopped->Key));
-    ASSERT_TRUE(waitUntil([&] { return running->Status >= DL_Complete; }));
-    EXPECT_EQ(running->Status, DL_Complete);
+    ASSERT_TRUE(waitUntil([&] { return running->Status() >= DL_Complete; }));
+    EXPECT_EQ(running->Status(), DL_Complete);
     EXPECT_TRUE(readFile(running->localPath) == other);
 }
 

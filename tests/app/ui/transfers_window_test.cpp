@@ -126,7 +126,7 @@ TEST_F(TransfersWindowTest, TheCommandsActOnTheSelectedDownload) {
     prompts->answers.push_back(PromptAnswer::No);
     press("stop");
     EXPECT_EQ(prompts->shown.back().text, "Are you sure you want to cancel \"running.mp3\"?");
-    EXPECT_EQ(running->Status, DL_Downloading);
+    EXPECT_EQ(running->Status(), DL_Downloading);
 
     platform::ScopedDesktopRecorder desktop;
     select("done");
