@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/state/download.h"
+#include "platform/files.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace tornel::test {
@@ -48,6 +50,12 @@ inline void putInPhase(cDownload& dl, int32_t status, const std::string& text = 
             }
             return;
     }
+}
+
+// The file at `path` as a download that made it remembers it.
+inline std::optional<MadeFile> madeFileAt(const std::string& path) {
+    const std::optional<platform::FileStatus> made = platform::fileStatus(path);
+    return made ? std::optional<MadeFile>(MadeFile{made->device, made->inode}) : std::nullopt;
 }
 
 }  // namespace tornel::test

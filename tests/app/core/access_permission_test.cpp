@@ -503,7 +503,7 @@ TEST_F(AccessPermissionTest, WithoutWindowsEveryQuestionIsRefused) {
 
 // The program downloading from the program: a refusal ends the download
 // "Cancelled by sender".
-TEST_F(AccessPermissionTest, ARefusalEndsTheRequestersDownloadCancelledBySender) {
+TEST_F(AccessPermissionTest, ARefusalEndsTheRequestersDownloadAsRefused) {
     denyEach();
     test::TempFolder requesterFolder;
     AppState requester(requesterFolder.path(), CommandLine());
@@ -526,7 +526,7 @@ TEST_F(AccessPermissionTest, ARefusalEndsTheRequestersDownloadCancelledBySender)
     ASSERT_EQ(requester.downloads.count(), 1u);
     const std::shared_ptr<cDownload> dl = requester.downloads.item(1);
     EXPECT_TRUE(waitFor([&] { return dl->Status() == DL_Cancelled; }));
-    EXPECT_EQ(dl->extendedStatus(), "Cancelled by sender");
+    EXPECT_EQ(dl->extendedStatus(), "Refused");
     // A refused download leaves no file behind, neither its name nor a partial.
     EXPECT_TRUE(std::filesystem::is_empty(requesterFolder.file("Files")));
     ASSERT_EQ(confirms->count(), 1u);

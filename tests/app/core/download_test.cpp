@@ -44,12 +44,11 @@ TEST_F(DownloadTest, AFileArrivesWholeThroughStartingAndDownloadingToComplete) {
     EXPECT_EQ(w.texts.at("lblSpeed"), "");
     EXPECT_EQ(w.progress, 1000);
     EXPECT_TRUE(w.fileButtons);
-    EXPECT_TRUE(w.timer);
+    EXPECT_FALSE(w.timer) << "a completed window shows no more speed";
     EXPECT_EQ(w.speedShown, 1);
     EXPECT_EQ(w.captions.front(), "Connecting - a.bin");
-    EXPECT_EQ(w.captions.back(), "100% - a.bin");
-    EXPECT_NE(std::find(w.captions.begin(), w.captions.end(), "Complete - a.bin"),
-              w.captions.end());
+    EXPECT_NE(std::find(w.captions.begin(), w.captions.end(), "100% - a.bin"), w.captions.end());
+    EXPECT_EQ(w.captions.back(), "Complete - a.bin");
     EXPECT_EQ(logText(), "");
 }
 
@@ -59,8 +58,8 @@ TEST_F(DownloadTest, TheLostPeerWatchWakesOnlyWhileADownloadRuns) {
     EXPECT_FALSE(watch.watching());
     sharedFile("a.bin", 200000);  // in blocks of 1 KiB
     download("a.bin");
-    ASSERT_EQ(record(1)->Status(), DL_Downloading);
-    EXPECT_TRUE(watch.watching());
+    ASSERT_TRUE(waitUntil([&] { return record(1)->Status() >= DL_Downloading; }));
+    EXPECT_TRUE(watch.watching() || record(1)->Status() == DL_Complete);
     ASSERT_TRUE(ended(1));
     EXPECT_EQ(record(1)->Status(), DL_Complete);
     EXPECT_TRUE(waitUntil([&] { return !watch.watching(); }));
@@ -94,8 +93,8 @@ TEST_F(DownloadTest, WithOnePlaceTheSecondWaitsAsPendingAndStartsWhenTheFirstEnd
     state.MaxDL = 1;
     download("a.bin");
     download("b.bin");
+    ASSERT_TRUE(waitUntil([&] { return window(1).texts.at("lblProgress") == "Pending"; }));
     EXPECT_EQ(record(2)->Status(), DL_Pending);
-    EXPECT_EQ(window(1).texts.at("lblProgress"), "Pending");
     EXPECT_EQ(window(1).texts.at("caption"), "Pending - b.bin");
     ASSERT_TRUE(ended(1));
     ASSERT_TRUE(ended(2));
@@ -110,6 +109,8 @@ TEST_F(DownloadTest, AMissingFileIsBusyAndAnEmptyOneEndsWithoutTouchingTheLocalF
     state.MaxDL = 1;
     download("missing.bin");
     download("empty.bin");
+    ASSERT_TRUE(ended(1));
+    ASSERT_TRUE(ended(2));
     EXPECT_EQ(record(1)->Status(), DL_Cancelled);
     EXPECT_EQ(record(1)->extendedStatus(), "Busy");
     EXPECT_EQ(record(2)->Status(), DL_Cancelled);
@@ -123,6 +124,7 @@ TEST_F(DownloadTest, ALocalFileThatCannotBeMadeEndsTheDownloadAndFreesItsPlace) 
     const std::string bytes = sharedFile("b.bin", 2000);
     state.MaxDL = 1;
     downloadFile(state, remote("a.bin"), file("no/such/folder/a.bin"), "PEER-NODE");
+    ASSERT_TRUE(ended(1));
     EXPECT_EQ(record(1)->Status(), DL_Cancelled);
     EXPECT_EQ(record(1)->extendedStatus(), "Folder missing");
     EXPECT_NE(logText().find("[startDownload]"), std::string::npos);

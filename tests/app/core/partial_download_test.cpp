@@ -135,6 +135,7 @@ TEST_F(DownloadTest, ADownloadStoppedBeforeItsFirstByteLeavesNoFile) {
     sharedFile("big.bin", 300000);
     download("big.bin");
     const std::shared_ptr<cDownload> dl = record(1);
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Pending && dl->Status() != DL_Starting; }));
     ASSERT_EQ(dl->Status(), DL_Downloading);
     ASSERT_EQ(dl->lngProgress, -1);
     dl->cancelOp();

@@ -147,6 +147,10 @@ TEST_F(DownloadStatusWindowTest, TheSpeedIsEmptiedOnceTheDownloadNoLongerRuns) {
     };
     for (const auto& [how, end] : endings) {
         SCOPED_TRACE(how);
+        dl = std::make_shared<cDownload>(state);  // an ended download stays ended
+        dl->Key = GUID();
+        dl->statusWindow = ui::newDownloadStatusWindow(state, dl);
+        state.downloads.add(dl, dl->Key);
         test::putInPhase(*dl, DL_Downloading);
         state.Timeout = 1000;
         dl->lngThisChunk = 2250;

@@ -112,7 +112,7 @@ TEST_F(TransferListsTest, DownloadRowsInEveryState) {
 
     // The state word comes back once the extended status is cleared; an
     // unknown sender is "Unknown User".
-    state.downloads.item("K2")->extendedStatus().clear();
+    state.downloads.item("K2")->moveTo(Stage::Receiving);
     state.downloads.item("K2")->nodeID = "STRANGER";
     lists.updateDownloads(lvDown);
     EXPECT_EQ(lvDown.cellText("K2", 1), "Downloading");

@@ -162,6 +162,7 @@ TEST_F(TransfersViewTest, StatusOpenAndDeleteActOnTheSelectedDownloads) {
     const auto running = addDownload("running", DL_Downloading);
     const auto done = addDownload("done", DL_Complete);
     writeFile(done->localPath, "bytes");
+    done->madeFile = test::madeFileAt(done->localPath);
     view().updateLists();
 
     select({"running"});

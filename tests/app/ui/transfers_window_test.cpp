@@ -117,6 +117,7 @@ TEST_F(TransfersWindowTest, TheCommandsActOnTheSelectedDownload) {
     const auto done = addDownload("done", DL_Complete);
     const auto gone = addDownload("gone", DL_Cancelled);
     writeFile(done->localPath, "bytes");
+    done->madeFile = test::madeFileAt(done->localPath);
     refresh();
 
     select("running");
