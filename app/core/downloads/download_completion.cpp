@@ -25,6 +25,7 @@ void completeUnderName(AppState& state, const std::shared_ptr<cDownload>& dl) {
     if (const std::optional<platform::FileStatus> made = platform::fileStatus(dl->localPath)) {
         dl->madeFile = MadeFile{made->device, made->inode};
     }
+    writeProgress(*dl);
     dl->moveTo(Stage::Complete);
     downloadComplete(dl);
 }

@@ -38,29 +38,6 @@ bool alreadyListed(const AppState& state, const std::string& remotePath,
     });
 }
 
-// The shown percentage in tenths: the bytes present of the whole (an empty
-// file is whole).
-int64_t thousandths(const cDownload& dl) {
-    return dl.lngSize > 0 ? roundedRatio(dl.bytesPresent(), dl.lngSize, 1000) : 1000;
-}
-
-std::string tenthsText(int64_t tenths) {
-    std::string text = std::to_string(tenths / 10);
-    if (tenths % 10 != 0) {
-        text += "." + std::to_string(tenths % 10);
-    }
-    return text;
-}
-
-void writeProgress(const cDownload& dl) {
-    DownloadWindow& window = windowOf(dl);
-    const int64_t shown = thousandths(dl);
-    window.setProgressText(tenthsText(shown) + "% of " + getSize(dl.lngSize, 1, 1024));
-    window.setProgressValue(static_cast<int>(shown));
-    const int64_t percent = dl.lngSize > 0 ? roundedRatio(dl.bytesPresent(), dl.lngSize, 100) : 100;
-    window.setCaption(std::to_string(percent) + "% - " + getFileName(dl.localPath));
-}
-
 // The partial the download writes: the one it owns (kept from before, or
 // its own begun again), else a new one claimed with the file's origin.
 // Whether bytes remain to be asked for (a pushed file's always come).

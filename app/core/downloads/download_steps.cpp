@@ -3,6 +3,7 @@
 #include "core/downloads/download_manager.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
+#include "core/util/rounding.h"
 #include "core/util/utilities.h"
 #include "platform/runtime_error.h"
 
@@ -30,7 +31,30 @@ StepFailure failureOf(const std::exception_ptr& failure) {
     }
 }
 
+// The shown percentage in tenths: the bytes present of the whole (an empty
+// file is whole).
+int64_t thousandths(const cDownload& dl) {
+    return dl.lngSize > 0 ? roundedRatio(dl.bytesPresent(), dl.lngSize, 1000) : 1000;
+}
+
+std::string tenthsText(int64_t tenths) {
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) {
+        text += "." + std::to_string(tenths % 10);
+    }
+    return text;
+}
+
 }  // namespace
+
+void writeProgress(const cDownload& dl) {
+    DownloadWindow& window = windowOf(dl);
+    const int64_t shown = thousandths(dl);
+    window.setProgressText(tenthsText(shown) + "% of " + getSize(dl.lngSize, 1, 1024));
+    window.setProgressValue(static_cast<int>(shown));
+    const int64_t percent = dl.lngSize > 0 ? roundedRatio(dl.bytesPresent(), dl.lngSize, 100) : 100;
+    window.setCaption(std::to_string(percent) + "% - " + getFileName(dl.localPath));
+}
 
 DownloadWindow& windowOf(const cDownload& dl) {
     static DownloadWindow none;

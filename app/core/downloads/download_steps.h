@@ -19,6 +19,9 @@ class cDownload;
 
 // The record's window, or a window that shows nothing for a record without one.
 DownloadWindow& windowOf(const cDownload& dl);
+// Writes the download's progress into its window: the percentage and size,
+// the bar, the caption.
+void writeProgress(const cDownload& dl);
 // The downloads that run (they count against MaxDL).
 int64_t activeCount(const AppState& state);
 // Ends `dl` Stopped for `reason` (logged under `source` with `number`, -1

@@ -502,7 +502,7 @@ TEST_F(AccessPermissionTest, WithoutWindowsEveryQuestionIsRefused) {
 }
 
 // The program downloading from the program: a refusal ends the download
-// "Cancelled by sender".
+// "Refused", and the file can be asked for again.
 TEST_F(AccessPermissionTest, ARefusalEndsTheRequestersDownloadAsRefused) {
     denyEach();
     test::TempFolder requesterFolder;
@@ -531,6 +531,13 @@ TEST_F(AccessPermissionTest, ARefusalEndsTheRequestersDownloadAsRefused) {
     EXPECT_TRUE(std::filesystem::is_empty(requesterFolder.file("Files")));
     ASSERT_EQ(confirms->count(), 1u);
     EXPECT_EQ(confirms->at(0).requestingID, requester.NodeGUID);
+
+    auto prompts = std::make_shared<test::ScriptedPrompts>();
+    requester.ui.prompts = prompts;
+    downloadFile(requester, "\\a.txt", requesterFolder.file("Files/a.txt"), state.NodeGUID);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->shown[0].text;
+    ASSERT_EQ(requester.downloads.count(), 2u);
+    EXPECT_TRUE(waitFor([&] { return confirms->count() == 2u; }));
     requester.downloads.clear();
     requester.qelSession->shutDown();
 }

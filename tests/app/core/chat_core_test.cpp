@@ -1,4 +1,5 @@
 #include "core/chat/chat_conversation.h"
+#include "support/download_phases.h"
 #include "core/chat/typing_notice.h"
 #include "core/network/controller.h"
 #include "core/procedures/procedure_params.h"
@@ -149,6 +150,7 @@ TEST(AuthGiven, ThePermissionAnswerMarksTheDownload) {
         dl->statusWindow = window;
         dl->Key = reqID + "-key";
         dl->reqID = reqID;
+        test::putInPhase(*dl, DL_Downloading, "Asking Permission");
         bob.state.downloads.add(dl, dl->Key);
         return window;
     };
@@ -171,7 +173,7 @@ TEST(AuthGiven, ThePermissionAnswerMarksTheDownload) {
     EXPECT_EQ(bob.state.downloads.item(1)->extendedStatus(), "Refused");
     EXPECT_EQ(accepted->progress, "Accepted");
     EXPECT_EQ(untouched->progress, "");
-    EXPECT_EQ(bob.state.downloads.item(3)->extendedStatus(), "");
+    EXPECT_EQ(bob.state.downloads.item(3)->extendedStatus(), "Asking Permission");
     EXPECT_EQ(readFile(bob.folder.file("Log.txt")),
               "[authGiven_RemoteProcCall] Error 13: The permission answer is not a Boolean: "
               "maybe\r\n");

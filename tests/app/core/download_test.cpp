@@ -119,6 +119,39 @@ TEST_F(DownloadTest, AMissingFileIsBusyAndAnEmptyOneEndsWithoutTouchingTheLocalF
     EXPECT_EQ(readFile(local("empty.bin")), "kept");
 }
 
+TEST_F(DownloadTest, AnEndedDownloadsWindowSaysHowItEnded) {
+    writeFile(share() + "/empty.bin", "");
+    sharedFile("a.bin", 3000);
+    state.ShowDLWindow = true;
+    download("empty.bin");
+    download("a.bin");
+    ASSERT_TRUE(ended(1));
+    ASSERT_TRUE(ended(2));
+    const struct {
+        size_t window;
+        std::map<std::string, std::string> texts;
+    } cases[] = {
+        {0,
+         {{"lblProgress", "Empty File"},
+          {"caption", "Cancelled - empty.bin"},
+          {"lblTitle", "Download Cancelled"},
+          {"lblSubtitle", "The file has not been transferred"},
+          {"cmdCancel", "&Close"}}},
+        {1,
+         {{"lblProgress", "100% of 2.9 KB"},
+          {"caption", "Complete - a.bin"},
+          {"lblTitle", "Download Complete"},
+          {"lblSubtitle", "The file has been transferred"},
+          {"cmdCancel", "&Close"}}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [control, text] : c.texts) {
+            EXPECT_EQ(window(c.window).texts[control], text) << c.window << " " << control;
+        }
+        EXPECT_FALSE(window(c.window).timer);
+    }
+}
+
 TEST_F(DownloadTest, ALocalFileThatCannotBeMadeEndsTheDownloadAndFreesItsPlace) {
     sharedFile("a.bin", 2000);
     const std::string bytes = sharedFile("b.bin", 2000);

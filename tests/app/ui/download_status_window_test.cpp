@@ -198,5 +198,36 @@ TEST_F(DownloadStatusWindowTest, DroppingTheRecordDeletesTheWindowLater) {
     EXPECT_FALSE(alive);
 }
 
+TEST_F(DownloadStatusWindowTest, AnEndedDownloadsWindowSaysSoAndClosesWithoutAQuestion) {
+    state.ShowDLWindow = true;
+    window().showStatus(false);
+    test::putInPhase(*dl, DL_Downloading);
+    dl->moveTo(Stage::Stopped, "Disk full");
+    EXPECT_EQ(window().lblTitle->text(), "Download Cancelled");
+    EXPECT_EQ(window().lblSubtitle->text(), "The file has not been transferred");
+    EXPECT_EQ(window().lblProgress->text(), "Disk full");
+    EXPECT_EQ(window().windowTitle(), "Cancelled - plan.txt");
+    EXPECT_EQ(cancelText(), "&Close");
+    EXPECT_FALSE(window().timRefresh->isActive());
+    window().cmdCancel->click();
+    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(state.downloads.exists(dl->Key)) << "its row keeps the reason, for a Resume";
+}
+
+TEST_F(DownloadStatusWindowTest, ARequestTheOwnerRefusedEndsRefusedAndItsWindowSaysSo) {
+    dl->reqID = "REQ";
+    dl->nodeID = "PEER";
+    test::putInPhase(*dl, DL_Downloading, "Refused");
+    window().showStatus(false);
+    incomingDownload(state, "REQ", "", nullptr, qel::FS_Canceled, std::string("PEER"));
+    EXPECT_EQ(dl->extendedStatus(), "Refused");
+    EXPECT_FALSE(window().isVisible());
+    window().showStatus(true);  // from the Transfers view
+    EXPECT_EQ(window().lblProgress->text(), "Refused");
+    EXPECT_EQ(window().lblTitle->text(), "Download Cancelled");
+    EXPECT_EQ(window().windowTitle(), "Cancelled - plan.txt");
+}
+
 }  // namespace
 }  // namespace tornel

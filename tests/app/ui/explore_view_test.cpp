@@ -267,6 +267,19 @@ TEST_F(ExploreTest, HostileNamesInAListingNeverLeaveTheDownloadFolder) {
     EXPECT_NE(logText().find("[fileClick]"), std::string::npos);
 }
 
+TEST_F(ExploreTest, AFileWhoseNameCannotBeALocalFileTellsTheUserWhy) {
+    searchUsers();
+    explore().tvLeft_NodeClick(userNode());
+    list().clear();
+    list().addEntry("tab\there.txt", {}, QStringLiteral("File"))->setSelected(true);
+    explore().imgBtn_Click(3);
+    EXPECT_EQ(state.downloads.count(), 0u);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text,
+              "\"tab\there.txt\" cannot be downloaded: its name cannot be used for a file here.");
+    EXPECT_EQ(prompts->shown[0].icon, PromptIcon::Exclamation);
+}
+
 TEST_F(ExploreTest, WithoutUsersTheTreeSaysSoAfterTimeoutAndIgnoresLateAnnouncements) {
     state.qelSession->disconnectAll();
     explore().showUsers();
