@@ -1,7 +1,10 @@
 #include "core/downloads/ended_window.h"
 
 #include "core/state/download.h"
+#include "core/util/rounding.h"
 #include "core/util/utilities.h"
+
+#include <algorithm>
 
 namespace tornel {
 
@@ -11,10 +14,17 @@ void showEnded(const cDownload& dl) {
     }
     DownloadWindow& window = *dl.statusWindow;
     const std::string name = getFileName(dl.localPath);
+    // A window unloaded on the way (the sender's cancel) shows its design
+    // texts: the name and the bar are written again.
+    window.setFileName(name);
+    const bool complete = dl.stage() == Stage::Complete;
+    window.setProgressValue(static_cast<int>(
+        dl.lngSize > 0 ? roundedRatio(std::max<int64_t>(0, dl.bytesPresent()), dl.lngSize, 1000)
+                       : (complete ? 1000 : 0)));
     window.setRefreshTimer(false);
     window.setSpeedText("");
     window.setCancelCaption("&Close");
-    if (dl.stage() == Stage::Complete) {
+    if (complete) {
         window.setFileButtonsEnabled(true);
         window.setCaption("Complete - " + name);
         window.setTitle("Download Complete");
