@@ -24,6 +24,12 @@ bool isDigest(const std::string& text) {
            });
 }
 
+// How long one question for the sender's MD5 of a file of `size` bytes
+// waits: the Timeout, and the time a slow disk takes to read that many bytes.
+int64_t remoteHashWaitMs(int64_t timeout, int64_t size) {
+    return timeout + size / SlowestHashBytesPerMs;
+}
+
 SenderHash hashOf(const cDownload& dl, const qel::typFileInfo& info) {
     if (info.lngSize == dl.lngSize && isDigest(info.strHash)) {
         return {SenderHash::Verdict::Digest, info.strHash};
@@ -35,10 +41,6 @@ SenderHash hashOf(const cDownload& dl, const qel::typFileInfo& info) {
 
 PartialOrigin originOf(const cDownload& dl) {
     return {dl.nodeID, dl.remotePath, dl.lngSize};
-}
-
-int64_t remoteHashWaitMs(int64_t timeout, int64_t size) {
-    return timeout + size / SlowestHashBytesPerMs;
 }
 
 void askSenderHash(AppState& state, const std::shared_ptr<cDownload>& dl, HashAnswered then) {

@@ -21,11 +21,6 @@ class cDownload;
 // Where the download's bytes come from: its node, remote path and size.
 PartialOrigin originOf(const cDownload& dl);
 
-// How long one question for the sender's MD5 of a file of `size` bytes
-// waits: the Timeout, and the time a slow disk (a USB 2.0 one, or slower)
-// takes to read that many bytes.
-int64_t remoteHashWaitMs(int64_t timeout, int64_t size);
-
 // The sender's answer to the question for its MD5.
 struct SenderHash {
     enum class Verdict {
