@@ -90,6 +90,9 @@ void FileInfoQuestions::look() {
     }
     // Handed on after the table is settled: an answer may ask again.
     for (auto& [answered, info] : settled) {
+        if (!answered) {
+            continue;
+        }
         try {
             answered(info);
         } catch (...) {

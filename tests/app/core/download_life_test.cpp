@@ -98,6 +98,23 @@ TEST_F(MismatchTest, ARefetchAfterTheSendersFileChangedAgainEndsExactAndComplete
     EXPECT_TRUE(completeWith(again, latest));
 }
 
+TEST_F(DownloadLifeTest, ASenderSlowToHashKeepsTheBytesKeptWhileItStaysConnected) {
+    const std::string bytes = share(b, "report.bin", FileSize, 40);
+    const std::shared_ptr<cDownload> first = download("NODE-B", "\\report.bin", "report.bin");
+    const int64_t kept = stopAfter(first, StopAfter);
+    // The sender hashes a large file first, as a slow disk would: the MD5 of
+    // this one comes long after a Timeout.
+    const std::string large = b.sharedDir + "/large.bin";
+    writeFile(large, "");
+    std::filesystem::resize_file(large, uintmax_t{4} << 30);  // sparse
+    state().qelSession->askFileInfo("\\large.bin", "NODE-B", false, 600000, nullptr);
+    resumeDownload(state(), first);
+    const std::shared_ptr<cDownload> again = last();
+    EXPECT_TRUE(completeWith(again, bytes)) << again->extendedStatus();
+    ASSERT_TRUE(again->Range);
+    EXPECT_EQ(again->Range->lngStart, kept) << "the kept bytes were not fetched again";
+}
+
 // Names that are not UTF-8 are bytes, kept exactly in "Partials.xml".
 TEST_F(DownloadLifeTest, NamesThatAreNotUtf8ContinueFromTheirPartialAfterARestart) {
     const struct {
