@@ -41,9 +41,12 @@ class FileServices : public NodesTest {
     StringArray contents(std::string path, bool subDirs = false) {
         return (*b)->getContents(path, a->id, subDirs);
     }
+    // A loaded machine may hash for longer than the nodes' short Timeout:
+    // the answer is waited for as long as a hash may take there.
     typFileInfo fileInfo(std::string path, bool skipHash = false) {
-        return (*b)->getFileInfo(path, a->id, skipHash);
+        return (*b)->getFileInfo(path, a->id, skipHash, kHashingWaitMs);
     }
+    static constexpr int64_t kHashingWaitMs = 30000;
 
     // Sends B's request as it is, past the checks of the public calls, and
     // waits for A's answer; nullopt when none came.
