@@ -13,7 +13,6 @@
 #include "core/network/session.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
-#include "core/util/rounding.h"
 #include "core/util/utilities.h"
 #include "platform/runtime_error.h"
 
