@@ -157,13 +157,13 @@ class Commands {
         const tornel::cDownload& download = *watched.download;
         const Clock::time_point now = Clock::now();
         if (tornel::isFinished(download)) {
-            if (download.Status == tornel::DL_Complete) {
+            if (download.Status() == tornel::DL_Complete) {
                 const std::chrono::duration<double, std::milli> took = now - watched.start;
                 say("done " + std::to_string(took.count()) + " " + std::to_string(download.lngSize) +
                     " " + download.localPath);
             } else {
-                say("failed the download was cancelled" +
-                    (download.extendedStatus.empty() ? "" : " (" + download.extendedStatus + ")"));
+                const std::string reason = download.extendedStatus();
+                say("failed the download was cancelled" + (reason.empty() ? "" : " (" + reason + ")"));
             }
             watched_.reset();
             return;
@@ -173,7 +173,7 @@ class Commands {
             watched.lastProgress = now;
         } else if (now - watched.lastProgress > kStallBound) {
             say("failed the download made no progress for 60 s at byte " +
-                std::to_string(watched.bytes + 1) + " (" + download.extendedStatus + ")");
+                std::to_string(watched.bytes + 1) + " (" + download.extendedStatus() + ")");
             watched_.reset();
         }
     }

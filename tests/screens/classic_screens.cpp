@@ -1,4 +1,5 @@
 #include "core/network/node_bring_up.h"
+#include "support/download_phases.h"
 #include "core/push/file_push.h"
 #include "core/push/upload.h"
 #include "core/state/app_state.h"
@@ -186,7 +187,7 @@ void addDownload(AppState& state, const std::string& name, int32_t status, int64
     dl->remotePath = "\\Music\\" + name;
     dl->localPath = state.DownloadPath + "/" + name;
     dl->nodeID = "SHARER";
-    dl->Status = status;
+    test::putInPhase(*dl, status);
     dl->lngProgress = progress;
     dl->lngSize = size;
     state.downloads.add(dl, dl->Key);
@@ -201,9 +202,9 @@ void transferStatusScreens(ScreenSet& set, ui::TransfersWindow& frm) {
     frm.lvDown->clear();
     state.users.add(std::make_shared<cUser>(cUser{"LONGER", "Bartholomew Fitzgerald"}), "LONGER");
     for (const StatusRow& row : kStatusRows) {
-        addDownload(state, row.name, row.status, row.progress, row.size);
+        addDownload(state, row.name, DL_Pending, row.progress, row.size);
         const std::shared_ptr<cDownload> dl = state.downloads.item("KEY-" + std::string(row.name));
-        dl->extendedStatus = row.extended;
+        test::putInPhase(*dl, row.status, row.extended);
         dl->nodeID = row.fromLongName ? "LONGER" : "SHARER";
     }
     state.downloads.item("KEY-" + std::string(kStatusRows[0].name))->lngThisChunk =

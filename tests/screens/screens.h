@@ -60,7 +60,7 @@ inline constexpr int64_t kStatusRowsSpeed = 23'500'000;  // bytes a second of th
 inline constexpr StatusRow kStatusRows[] = {
     {"concert-recording.mkv", DL_Downloading, "", 199999999, 400000000, true},
     {"lecture-notes.pdf", DL_Downloading, "Asking Permission", -1, 0, false},
-    {"old-mix.flac", DL_Downloading, "Resuming", 5242879, 15728640, false},
+    {"old-mix.flac", DL_Starting, "Resuming", 5242879, 15728640, false},
     {"quarterly-report.pdf", DL_Cancelled, "Cancelled by sender", 1048575, 4194304, true},
     {"holiday-photos.zip", DL_Cancelled, "Folder removed", 104857599, 734003200, true},
     {"backup-2026.tar", DL_Cancelled, "Disk full", 1073741823, 2147483648, false},

@@ -1,4 +1,5 @@
 #include "core/state/app_state.h"
+#include "support/download_phases.h"
 #include "core/state/download.h"
 #include "qellib/x_file.h"
 #include "screens/screens.h"
@@ -20,8 +21,7 @@ void addDownload(AppState& state, const std::string& name, int32_t status,
     dl->Key = "KEY-" + name;
     dl->remotePath = "\\Shared\\" + name;
     dl->nodeID = "5E5E";
-    dl->Status = status;
-    dl->extendedStatus = extended;
+    test::putInPhase(*dl, status, extended);
     dl->lngProgress = progress;
     dl->lngSize = size;
     state.downloads.add(dl, dl->Key);

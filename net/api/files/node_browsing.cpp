@@ -1,6 +1,7 @@
 #include "node_object.h"
 
 #include "fields.h"
+#include "file_info_questions.h"
 #include "lookups.h"
 #include "node_frame.h"
 #include "pending_request.h"
@@ -15,7 +16,8 @@
 #include <vector>
 
 // Listing a remote folder and asking for a remote file's size and hash: the
-// request goes out and the call waits, letting events run, for the answer.
+// request goes out and the call waits, letting events run, for the answer
+// (or, asked with askFileInfo, the answer is handed on when it comes).
 namespace qel {
 namespace {
 
@@ -73,12 +75,26 @@ typFileInfo NodeObject::getFileInfo(std::string& remotePath, const std::string& 
         }
         const PendingRequest<typFileInfoReq> pending(own, &Session::pendingFileInfo,
                                                      typFileInfoReq{});
-        cSettings body;
-        body.SaveSetting("skipHash", skipHash);
-        sendRequest("GETFILEINFO", remotePath, body, nodeID, pending.reqID());
+        sendFileInfoRequest(remotePath, nodeID, skipHash, pending.reqID());
         const typFileInfoReq* answer = pending.waitForAnswer(waitMs) ? pending.answered() : nullptr;
         return answer != nullptr ? answer->info : unavailable();
     });
+}
+
+void NodeObject::askFileInfo(std::string remotePath, const std::string& nodeID, bool skipHash,
+                             int64_t waitMs, FileInfoAnswer answered) {
+    const bool asked = publicOperation(session_, "askFileInfo", false, [&](const SessionPtr& own) {
+        std::replace(remotePath.begin(), remotePath.end(), '/', '\\');
+        if (climbsUp(remotePath)) {
+            return false;
+        }
+        fileInfoQuestions_->ask(own, remotePath, nodeID, skipHash, waitMs, answered);
+        return true;
+    });
+    if (!asked && answered) {
+        // Answered as a question that met no answer, from the event loop all the same.
+        fileInfoQuestions_->answerLater(std::move(answered));
+    }
 }
 
 }  // namespace qel

@@ -112,7 +112,7 @@ TEST_F(RemoteFilesTest, DoubleClickDownloadsTheSelectedFilesOnceTheMouseWasOverT
     ASSERT_TRUE(waitUntil([&] {
         const auto all = state.downloads.snapshot();
         return std::all_of(all.begin(), all.end(),
-                           [](const auto& dl) { return dl->Status == DL_Complete; });
+                           [](const auto& dl) { return dl->Status() == DL_Complete; });
     }));
     EXPECT_EQ(test::readFile(to + "f1.txt"), f1Bytes);
     EXPECT_EQ(test::readFile(to + "f2.txt"), f2Bytes);

@@ -1,4 +1,5 @@
 #include "ui/views/transfers_view.h"
+#include "support/download_phases.h"
 #include "app/ui/download_records.h"
 #include "app/ui/window_fixture.h"
 #include "core/downloads/download_manager.h"
@@ -139,7 +140,7 @@ TEST_F(TransfersViewTest, StopAsksWithEveryNameAndCancelsOnlyWhatStillRuns) {
     const auto second = addDownload("second", DL_Starting);
     view().updateLists();
     select({"first", "second"});
-    prompts->whileOpen = [&] { first->Status = DL_Complete; };
+    prompts->whileOpen = [&] { test::putInPhase(*first, DL_Complete); };
     prompts->answers.push_back(PromptAnswer::Yes);
     click(Stop);
     ASSERT_EQ(prompts->shown.size(), 1u);
@@ -147,21 +148,22 @@ TEST_F(TransfersViewTest, StopAsksWithEveryNameAndCancelsOnlyWhatStillRuns) {
               "Are you sure you want to stop downloading: \r\rfirst.mp3\rsecond.mp3");
     EXPECT_EQ(prompts->shown[0].title, "Cancel");
     EXPECT_EQ(prompts->shown[0].icon, PromptIcon::Question);
-    EXPECT_EQ(first->Status, DL_Complete);
-    EXPECT_EQ(second->Status, DL_Cancelled);
+    EXPECT_EQ(first->Status(), DL_Complete);
+    EXPECT_EQ(second->Status(), DL_Cancelled);
 
     // Answered No, nothing changes.
     const auto third = addDownload("third", DL_Pending);
     view().updateLists();
     select({"third"});
     click(Stop);
-    EXPECT_EQ(third->Status, DL_Pending);
+    EXPECT_EQ(third->Status(), DL_Pending);
 }
 
 TEST_F(TransfersViewTest, StatusOpenAndDeleteActOnTheSelectedDownloads) {
     const auto running = addDownload("running", DL_Downloading);
     const auto done = addDownload("done", DL_Complete);
     writeFile(done->localPath, "bytes");
+    done->madeFile = test::madeFileAt(done->localPath);
     view().updateLists();
 
     select({"running"});
@@ -342,8 +344,18 @@ TEST_F(TransfersViewTest, LongNamesKeepTheirShareBeforeThePeersNameAndAreCutInTh
 
 TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeWidenForALongerTextAndShrinkBack) {
     views.Display(view());
-    const auto dl = addDownload("moving", DL_Downloading);
+    // A download of "a.txt" ended for `reason`, at the progress of `from`.
+    const auto endedAs = [&](const std::string& key, const std::string& reason, const cDownload& from) {
+        const auto ended = addDownload(key, DL_Pending);
+        ended->remotePath = "\\a.txt";
+        ended->lngSize = from.lngSize;
+        ended->lngProgress = from.lngProgress;
+        test::putInPhase(*ended, DL_Cancelled, reason);
+        return ended;
+    };
+    const auto dl = addDownload("moving", DL_Pending);
     dl->remotePath = "\\a.txt";
+    test::putInPhase(*dl, DL_Downloading);
     dl->lngSize = 734003200;
     view().updateLists();
     QApplication::processEvents();
@@ -357,20 +369,22 @@ TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeWidenForALongerTextA
         EXPECT_EQ(columnWidths(*view().lvDown), before) << "at " << tick;
     }
     // A status longer than any before widens its column, at the file's cost.
-    dl->Status = DL_Cancelled;
-    dl->extendedStatus = "Cancelled by sender, who removed the folder";
+    const std::string longReason = "Cancelled by sender, who removed the folder";
+    test::putInPhase(*dl, DL_Cancelled, longReason);
     view().updateLists();
     QApplication::processEvents();
     const std::vector<int> after = columnWidths(*view().lvDown);
     EXPECT_GT(after[1], before[1]);
     EXPECT_LT(after[0], before[0]);
-    // Once it is gone, the column gives its width back.
-    dl->extendedStatus = "Resuming";
+    // Once it is gone, the column gives its width back; it comes again with it.
+    removeDownload(state, *dl, view().lvDown);
+    const auto shorter = endedAs("shorter", "Busy", *dl);
     view().updateLists();
     QApplication::processEvents();
     EXPECT_LT(columnWidths(*view().lvDown)[1], after[1]);
     EXPECT_GT(columnWidths(*view().lvDown)[0], after[0]);
-    dl->extendedStatus = "Cancelled by sender, who removed the folder";
+    removeDownload(state, *shorter, view().lvDown);
+    const auto again = endedAs("again", longReason, *dl);
     view().updateLists();
     QApplication::processEvents();
     ASSERT_EQ(columnWidths(*view().lvDown), after);
@@ -387,7 +401,7 @@ TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeWidenForALongerTextA
     EXPECT_EQ(std::vector<int>(scrolled.begin(), scrolled.end() - 1),
               std::vector<int>(after.begin(), after.end() - 1));
     // Once the long status's row leaves, the column gives the width back.
-    removeDownload(state, *dl, view().lvDown);
+    removeDownload(state, *again, view().lvDown);
     QApplication::processEvents();
     EXPECT_LT(columnWidths(*view().lvDown)[1], after[1]);
     EXPECT_GT(columnWidths(*view().lvDown)[0], after[0]);
@@ -442,7 +456,7 @@ TEST_F(TransfersWithPeerTest, ResumeCompletesTheStoppedDownloadByteForByte) {
     EXPECT_FALSE(view().lvDown->rowExists("stopped"));
     ASSERT_EQ(state.downloads.count(), 1u);
     const std::shared_ptr<cDownload> resumed = state.downloads.item(1);
-    ASSERT_TRUE(waitUntil([&] { return resumed->Status == DL_Complete; }));
+    ASSERT_TRUE(waitUntil([&] { return resumed->Status() == DL_Complete; }));
     EXPECT_EQ(readFile(folder.file("big.bin")), content);
     view().updateLists();
     EXPECT_EQ(view().lvDown->keys(), std::vector<std::string>{resumed->Key});
@@ -454,7 +468,7 @@ TEST_F(TransfersWithPeerTest, DeletingAStoppedDownloadLeavesThePartialARunningOn
     const std::string other(content.rbegin(), content.rend());  // another file of the same name
     writeFile(folder.file("share/other/big.bin"), other);
     const auto holds = [](const std::shared_ptr<cDownload>& dl, int64_t bytes) {
-        return waitUntil([&] { return dl->bytesPresent() > bytes || dl->Status >= DL_Complete; });
+        return waitUntil([&] { return dl->bytesPresent() > bytes || dl->Status() >= DL_Complete; });
     };
     downloadFile(state, "\\big.bin", folder.file("big.bin"), "PEER-NODE");
     const std::shared_ptr<cDownload> stopped = state.downloads.item(1);
@@ -463,15 +477,15 @@ TEST_F(TransfersWithPeerTest, DeletingAStoppedDownloadLeavesThePartialARunningOn
     downloadFile(state, "\\other\\big.bin", folder.file("big.bin"), "PEER-NODE");
     const std::shared_ptr<cDownload> running = state.downloads.item(2);
     ASSERT_TRUE(holds(running, 50000));
-    ASSERT_EQ(running->Status, DL_Downloading);
+    ASSERT_EQ(running->Status(), DL_Downloading);
 
     view().updateLists();
     select({stopped->Key.c_str()});
     prompts->answers.push_back(PromptAnswer::Yes);
     click(Delete);
     EXPECT_FALSE(state.downloads.exists(stopped->Key));
-    ASSERT_TRUE(waitUntil([&] { return running->Status >= DL_Complete; }));
-    EXPECT_EQ(running->Status, DL_Complete);
+    ASSERT_TRUE(waitUntil([&] { return running->Status() >= DL_Complete; }));
+    EXPECT_EQ(running->Status(), DL_Complete);
     EXPECT_TRUE(readFile(running->localPath) == other);
 }
 

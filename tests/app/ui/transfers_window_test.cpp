@@ -118,6 +118,7 @@ TEST_F(TransfersWindowTest, TheCommandsActOnTheSelectedDownload) {
     const auto done = addDownload("done", DL_Complete);
     const auto gone = addDownload("gone", DL_Cancelled);
     writeFile(done->localPath, "bytes");
+    done->madeFile = test::madeFileAt(done->localPath);
     refresh();
 
     select("running");
@@ -127,7 +128,7 @@ TEST_F(TransfersWindowTest, TheCommandsActOnTheSelectedDownload) {
     prompts->answers.push_back(PromptAnswer::No);
     press("stop");
     EXPECT_EQ(prompts->shown.back().text, "Are you sure you want to cancel \"running.mp3\"?");
-    EXPECT_EQ(running->Status, DL_Downloading);
+    EXPECT_EQ(running->Status(), DL_Downloading);
 
     platform::ScopedDesktopRecorder desktop;
     select("done");

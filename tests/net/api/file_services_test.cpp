@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,37 @@ TEST_F(FileServices, NoAnswerInTimeGivesMinusOneAndTheRequestTablesEmptyAgain) {
     EXPECT_EQ((*b)->getContents(folder, "NOBODY"), StringArray{""});
     EXPECT_EQ(b->session()->pendingFileInfo.size(), 1U);
     EXPECT_EQ(b->session()->pendingContents.size(), 1U);
+}
+
+// The question that does not wait: its answer comes later from the event
+// loop, and a question nobody answers comes back empty after its wait.
+TEST_F(FileServices, AnAskedFileInformationIsHandedOnLaterNeverInsideTheCall) {
+    std::vector<std::optional<typFileInfo>> answers;
+    const auto keep = [&answers](const std::optional<typFileInfo>& info) {
+        answers.push_back(info);
+    };
+    (*b)->askFileInfo("/b.txt", a->id, false, 0, keep);
+    (*b)->askFileInfo("\\missing", a->id, true, 0, keep);
+    (*b)->askFileInfo("\\song.mp3", "NOBODY", true, 0, keep);
+    (*b)->askFileInfo("\\a\\..\\b", a->id, true, 0, keep);
+    EXPECT_TRUE(answers.empty());
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 4; }));
+    const auto sizes = [&] {
+        std::multiset<int64_t> found;
+        for (const auto& answer : answers) {
+            found.insert(answer ? answer->lngSize : -2);
+        }
+        return found;
+    }();
+    // b.txt, a missing file, and twice no answer (nobody, a path that climbs).
+    const auto shared = static_cast<int64_t>(std::filesystem::file_size(tree.path("share/b.txt")));
+    EXPECT_EQ(sizes, (std::multiset<int64_t>{-2, -2, -1, shared}));
+    for (const auto& answer : answers) {
+        if (answer && answer->lngSize > 0) {
+            EXPECT_EQ(answer->strHash.size(), 32u);
+        }
+    }
+    EXPECT_EQ(b->session()->pendingFileInfo.size(), 1U);
 }
 
 class SlowAnswers : public FileServices {
