@@ -203,48 +203,45 @@ void clsSocket::paceUpload(Session& own) {
     services->fileChunkWritten(own, *chunk, shared_from_this());
 }
 
-void clsSocket::closeIfStalled(int64_t nowMs) {
-    if (!Sending || !isConnected || sck_ == nullptr) {
-        stallWatch_.clear();
-        return;
-    }
-    if (!stallWatch_.stalled(socketHost().lastSendProgress(sck_->index()), sck_->bytesDelivered(),
-                             nowMs, stallBoundMs())) {
-        return;
-    }
-    end(EndReason::WriteStalled);
-}
-
-void clsSocket::checkLiveness(int64_t nowMs) {
+std::optional<EndReason> clsSocket::watch(const WatchPass& pass) {
     if (!isConnected || sck_ == nullptr) {
-        return;
+        return std::nullopt;
     }
     const SessionPtr own = SessionTable::live(session);
     const int64_t timeoutMs = own ? int64_t{own->Timeout} : 0;
-    const OutgoingBounds& bounds = library().outgoingBounds;
-    switch (liveness_.check(nowMs, queued_.bytes() + sck_->bytesUnsent(),
-                            LivenessWatch::quietBoundMs(bounds, timeoutMs),
-                            LivenessWatch::answerBoundMs(bounds, timeoutMs))) {
-        case LivenessWatch::Verdict::Alive:
-            return;
-        case LivenessWatch::Verdict::Probe:
-            liveness_.probed(nowMs);
-            inSessionFrame([this](Session&) {
-                if (services_) {
-                    const std::shared_ptr<ConnectionServices> services = services_;
-                    services->probe(shared_from_this());
-                }
-            });
-            return;
-        case LivenessWatch::Verdict::Hung:
-            end(EndReason::PeerSilent);
-            return;
+    if (const std::optional<EndReason> stalled = stallVerdict(pass, timeoutMs)) {
+        return stalled;
     }
+    return livenessVerdict(pass, timeoutMs);
 }
 
-int64_t clsSocket::stallBoundMs() const {
-    const SessionPtr own = SessionTable::live(session);
-    return StallWatch::boundMs(library().outgoingBounds, own ? int64_t{own->Timeout} : 0);
+std::optional<EndReason> clsSocket::stallVerdict(const WatchPass& pass, int64_t timeoutMs) {
+    if (!Sending) {
+        stallWatch_.clear();
+        return std::nullopt;
+    }
+    return stallWatch_.check(pass, socketHost().lastSendProgress(sck_->index()),
+                             sck_->bytesDelivered(),
+                             StallWatch::boundMs(library().outgoingBounds, timeoutMs));
+}
+
+std::optional<EndReason> clsSocket::livenessVerdict(const WatchPass& pass, int64_t timeoutMs) {
+    const OutgoingBounds& bounds = library().outgoingBounds;
+    if (const std::optional<EndReason> silent =
+            liveness_.check(pass, sck_->bytesReceived(), queued_.bytes() + sck_->bytesUnsent(),
+                            LivenessWatch::answerBoundMs(bounds, timeoutMs))) {
+        return silent;
+    }
+    if (liveness_.probeDue(pass.nowMs, LivenessWatch::quietBoundMs(bounds, timeoutMs))) {
+        liveness_.probed(pass.nowMs);
+        inSessionFrame([this](Session&) {
+            if (services_) {
+                const std::shared_ptr<ConnectionServices> services = services_;
+                services->probe(shared_from_this());
+            }
+        });
+    }
+    return std::nullopt;
 }
 
 void clsSocket::sendComplete() {
@@ -273,7 +270,7 @@ void clsSocket::dataArrival(int64_t bytesWaiting) {
             arrival_.clear();
         }
         if (!arrival_.empty()) {
-            liveness_.heard();
+            liveness_.heard(static_cast<int64_t>(arrival_.size()));
         }
         // Nothing new once waiting for room ends: the packets held back go on.
         if (!arrival_.empty() || incoming.bufferedBytes() > 0) {
@@ -308,30 +305,6 @@ void clsSocket::closeConnection(bool userInitiated) {
     end(userInitiated ? EndReason::ClosedHere : EndReason::ClosedByPeer);
 }
 
-namespace {
-
-std::string_view whyEnded(EndReason reason) {
-    switch (reason) {
-        case EndReason::ClosedHere:
-            return "the node closed it";
-        case EndReason::ClosedByPeer:
-            return "its peer closed it";
-        case EndReason::BrokenStream:
-            return "its peer sent what is no packet";
-        case EndReason::QueueOverBound:
-            return "its peer does not read";
-        case EndReason::WriteStalled:
-            return "its writes made no progress";
-        case EndReason::PeerSilent:
-            return "its peer answers nothing";
-        case EndReason::HeldTextOverBound:
-            return "too much waits to be handled";
-    }
-    return "";
-}
-
-}  // namespace
-
 // Every way a connection ends comes here, once: the control closes, the
 // node hears connectionClosed, the transfers that rode it settle, and a
 // maintained connection comes back (unless the node closed it or is
@@ -341,7 +314,7 @@ void clsSocket::end(EndReason reason) {
     if (isConnected) {
         debugPrint("Connection " + connectionID + " closed: " + std::string(whyEnded(reason)));
     }
-    inSessionFrame([this, userInitiated](Session& own) {
+    inSessionFrame([this, reason, userInitiated](Session& own) {
         if (userInitiated) {
             Maintain = false;
         }
@@ -352,10 +325,17 @@ void clsSocket::end(EndReason reason) {
             return;
         }
         isConnected = false;
+        const bool hung = reason == EndReason::PeerSilent;
+        hungUntilAnswer_ = hungUntilAnswer_ || hung;
         // The control closes at once (its unsent bytes still flush in the
         // background), so there is nothing to wait for.
         closeControl();
         resetStreams();
+        if (hung && services_) {
+            // Its routes go with it, before anyone hears of the close.
+            const std::shared_ptr<ConnectionServices> services = services_;
+            services->neighbourHung(own, remoteNodeID);
+        }
         std::string address = Address;
         std::string nodeID = remoteNodeID;
         std::string id = connectionID;
@@ -363,7 +343,7 @@ void clsSocket::end(EndReason reason) {
             return;
         }
         updateConnectedState();
-        backoff.dropped(platform::tickCount());
+        backoff.ended(platform::tickCount(), countsAsDrop(reason));
         if (services_) {
             // Held: the services outlive a change of the library's own.
             const std::shared_ptr<ConnectionServices> services = services_;
@@ -453,13 +433,18 @@ void clsSocket::watchUnfinishedHeader() {
     HeaderBudget& budget = library().headerBudget;
     const bool unfinished = isConnected && !waitingForRoom_ && !incoming.packetIn().HeaderDone &&
                             incoming.bufferedBytes() > 0;
-    if (unfinished) {
-        budget.note(shared_from_this(), incoming.heldBytes(), platform::tickCount());
-    } else {
-        budget.forget(*this);
-    }
     if (sck_ != nullptr) {
         sck_->setReadPiece(incoming.packetIn().HeaderDone ? 0 : HeaderBudget::HeaderReadPieceBytes);
+    }
+    if (!unfinished) {
+        budget.forget(*this);
+        return;
+    }
+    // Held: ending this connection may drop its last other owner.
+    const std::shared_ptr<clsSocket> self = shared_from_this();
+    for (const HeaderBudget::Verdict& givenUp :
+         budget.note(self, incoming.heldBytes(), platform::tickCount())) {
+        givenUp.connection->end(givenUp.reason);
     }
 }
 
@@ -511,6 +496,7 @@ bool clsSocket::handleBuffered() {
         }
         library().headerBudget.packetCompleted(*this);
         backoff.packetArrived();
+        hungUntilAnswer_ = false;
         if (library().debugMode) {
             debugPrint("** PROCESS " + packet.Method);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection_services.h"
+#include "end_reason.h"
 #include "liveness_watch.h"
 #include "pending_packet.h"
 #include "queue_marks.h"
@@ -8,6 +9,8 @@
 #include "session.h"
 #include "stall_watch.h"
 #include "stream_framing.h"
+
+#include "qellib/overdue.h"
 
 #include "platform/socket_control.h"
 
@@ -19,17 +22,6 @@
 #include <vector>
 
 namespace qel {
-
-// Why a connection ended; the debug output says so.
-enum class EndReason {
-    ClosedHere,         // the node closed it (never reconnected)
-    ClosedByPeer,       // the peer closed or reset it, or the connection failed
-    BrokenStream,       // the peer sent what is no packet
-    QueueOverBound,     // more waits to be written than the bound: the peer does not read
-    WriteStalled,       // a write made no progress for a few Timeouts
-    PeerSilent,         // the peer answered nothing, not even a PING
-    HeldTextOverBound,  // more text waits for room than the largest packet
-};
 
 // One TCP connection of the library: its socket control (an element of the
 // connection manager's array, which outlives it), the session it works for,
@@ -77,6 +69,12 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
 
     ReconnectBackoff backoff;  // when a maintained connection may connect again
 
+    // Whether the link may carry packets for nodes beyond its peer: not once
+    // its peer was closed as hung (PeerSilent), until the peer has sent a
+    // whole packet on it again; a frozen process's system still completes
+    // a connect, and the link must not swallow routed traffic meanwhile.
+    bool carriesRoutedTraffic() const { return !hungUntilAnswer_; }
+
     // A blocking connect waiting on this connection, watched by the
     // connection timer: begun with its time-out, ended when the wait ends.
     void beginBlockingConnect(int64_t nowMs, int64_t timeoutMs) {
@@ -107,16 +105,14 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     // reported and leaves the connection free to write the next one.
     void sendPending(const std::shared_ptr<clsPendingPkt>& Pend);
 
-    // A write in progress has made no progress for a few of the session's
-    // Timeouts, as two passes of the connection timer in a row see it (see
-    // StallWatch): the peer has stopped reading, and the connection is
-    // closed as if by the peer.
-    void closeIfStalled(int64_t nowMs);
-    // A peer that has been handed packets and sent nothing back for a few
-    // of the session's Timeouts is asked with a PING; one that answers
-    // nothing within two Timeouts more is hung, and its connection is closed
-    // as if by the peer (see LivenessWatch).
-    void checkLiveness(int64_t nowMs);
+    // One pass of the connection timer over the connection's watches: a
+    // write in progress that has made no progress for a few of the session's
+    // Timeouts (WriteStalled: the peer has stopped reading, see StallWatch),
+    // or a peer that has been handed packets, sent nothing back for a few
+    // Timeouts, was asked with a PING and answered nothing within two more
+    // (PeerSilent: it is hung, see LivenessWatch). Asks the quiet peer on
+    // the way. The verdict; the caller ends the connection for it.
+    std::optional<EndReason> watch(const WatchPass& pass);
 
     // The control has written the last packet out: a file chunk is handed
     // to the transfer engine (which may send the next one), then the next
@@ -173,6 +169,7 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     bool waitingForRoom_ = false;
     std::string arrival_;            // the bytes of the arrival being taken in
     bool closeWhenHandled_ = false;  // the peer has ended: close once its packets are handled
+    bool hungUntilAnswer_ = false;   // closed as hung, no packet since
 
     StallWatch stallWatch_;
     LivenessWatch liveness_;
@@ -180,7 +177,8 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     template <class Work>
     void inSessionFrame(Work&& work);
     void queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend);
-    int64_t stallBoundMs() const;
+    std::optional<EndReason> stallVerdict(const WatchPass& pass, int64_t timeoutMs);
+    std::optional<EndReason> livenessVerdict(const WatchPass& pass, int64_t timeoutMs);
     void closeControl();
     void writeNextWaiting();
     void closeForGoneSession();

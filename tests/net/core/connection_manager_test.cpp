@@ -371,7 +371,7 @@ TEST(ReconnectBackoff, BacksOffOnlyAPeerThatDropsBeforeACompletePacketArrives) {
     // each later one waits 1 s, doubling to a minute.
     for (const int64_t delay : {0, 1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}) {
         backoff.established();
-        backoff.dropped(now);
+        backoff.ended(now, true);
         if (delay > 0) {
             EXPECT_FALSE(backoff.due(now + delay - 1)) << delay;
         }
@@ -383,19 +383,27 @@ TEST(ReconnectBackoff, BacksOffOnlyAPeerThatDropsBeforeACompletePacketArrives) {
     backoff.packetArrived();
     EXPECT_TRUE(backoff.due(now));
     for (int drop = 0; drop < 8; ++drop) {  // a link that carries packets every time
-        backoff.dropped(now);
+        backoff.ended(now, true);
         EXPECT_TRUE(backoff.due(now)) << drop;
         backoff.established();
         backoff.packetArrived();
     }
-    backoff.dropped(now);
+    backoff.ended(now, true);
     backoff.established();
-    backoff.dropped(now);  // the next life carried nothing: back-off begins again
+    backoff.ended(now, true);  // the next life carried nothing: back-off begins again
     EXPECT_TRUE(backoff.due(now));
     backoff.established();
-    backoff.dropped(now);
+    backoff.ended(now, true);
     EXPECT_FALSE(backoff.due(now + 999));
     EXPECT_TRUE(backoff.due(now + 1000));
+
+    // An end the node decided (a watch, a bound) is no drop, however early.
+    ReconnectBackoff closedHere;
+    for (int end = 0; end < 4; ++end) {
+        closedHere.established();
+        closedHere.ended(now, false);
+        EXPECT_TRUE(closedHere.due(now)) << end;
+    }
 }
 
 // A server that goes away after carrying packets (closing its end, or with
