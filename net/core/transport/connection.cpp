@@ -25,6 +25,7 @@ clsSocket::clsSocket(SessionHandle session, std::string connectionID, platform::
     : session(std::move(session)),
       connectionID(std::move(connectionID)),
       sck_(&sck),
+      queued_(library().queuedInAll),
       services_(std::move(services)) {}
 
 platform::SocketState clsSocket::state() const {
@@ -115,38 +116,88 @@ bool clsSocket::stopWaitingForRoom() {
 }
 
 void clsSocket::Send(const std::shared_ptr<clsPendingPkt>& Pend) {
-    guarded("", [&] { queueForWrite(Pend); });
+    guarded("", [&] {
+        if (!Pend || state() != SocketState::Connected) {
+            return;
+        }
+        if (Pend->forwarded) {
+            queueCopy(Pend, queued_.takesRelayedCopy(Pend->wireSize(), library().outgoingBounds));
+        } else {
+            queueOwn(Pend);
+        }
+    });
 }
 
 void clsSocket::sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend) {
     guarded("", [&] {
-        if (!Pend) {
+        if (!Pend || state() != SocketState::Connected) {
             return;
         }
-        if (!queued_.takesFloodCopy(Pend->wireSize(), library().outgoingBounds)) {
-            if (queued_.startDroppingFloodCopies() && state() == SocketState::Connected) {
-                debugPrint("Connection " + connectionID +
-                           " drops flooded copies: its peer reads slowly");
-            }
-            return;
-        }
-        queueForWrite(Pend);
+        queueCopy(Pend, queued_.takesFloodCopy(Pend->wireSize(), Pend->forwarded,
+                                               library().outgoingBounds));
     });
 }
 
-void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
-    if (!Pend || state() != SocketState::Connected) {
-        return;
+void clsSocket::queueCopy(const std::shared_ptr<clsPendingPkt>& Pend, bool taken) {
+    if (taken) {
+        queueForWrite(Pend);
+    } else if (queued_.startDroppingCopies()) {
+        debugPrint("Connection " + connectionID +
+                   " drops copies of packets: its peer reads slowly, or the queues hold "
+                   "what they may");
     }
-    if (library().debugMode) {
-        debugPrint("<< OUTGOING <<<<<<<<<<\r\n" + Pend->strPacket + Pend->strBody);
-    }
+}
+
+void clsSocket::queueOwn(const std::shared_ptr<clsPendingPkt>& Pend) {
     const OutgoingBounds& bounds = library().outgoingBounds;
-    queued_.add(Pend->wireSize());
-    if (queued_.overBound(bounds)) {
+    const int64_t size = Pend->wireSize();
+    if (queued_.bytes() + size > bounds.maxQueuedBytes) {
         end(EndReason::QueueOverBound);
         return;
     }
+    if (queued_.overBoundInAll(size, bounds) && !makeRoomInAll(size)) {
+        return;  // this connection held most of ours unread, and is closed
+    }
+    queueForWrite(Pend);
+}
+
+// Every queue together is at its bound: the connections holding most of the
+// node's own packets unread (not a relayed copy, which is only ever dropped)
+// are closed until `size` more fits. Whether this connection is still open.
+// With nothing of the node's own left to close for, the packet is taken:
+// relayed copies hold no more than their share.
+bool clsSocket::makeRoomInAll(int64_t size) {
+    const OutgoingBounds& bounds = library().outgoingBounds;
+    while (queued_.overBoundInAll(size, bounds)) {
+        std::shared_ptr<clsSocket> most;
+        for (const std::shared_ptr<clsSocket>& other : library().connectionTable.snapshot()) {
+            if (other->queued_.ownBytes() > 0 &&
+                (!most || other->queued_.ownBytes() > most->queued_.ownBytes())) {
+                most = other;
+            }
+        }
+        if (!most) {
+            return true;
+        }
+        logError(platform::rt::OutOfMemory,
+                 "Connection " + most->connectionID + " closed: every connection together holds " +
+                     std::to_string(library().queuedInAll.bytes) +
+                     " bytes to send, and it most of this node's own");
+        most->end(EndReason::QueueOverBound);
+        if (most.get() == this) {
+            return false;
+        }
+    }
+    return state() == SocketState::Connected;
+}
+
+// Hands the admitted packet to the control now, or queues it behind the write
+// in progress.
+void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
+    if (library().debugMode) {
+        debugPrint("<< OUTGOING <<<<<<<<<<\r\n" + Pend->strPacket + Pend->strBody);
+    }
+    queued_.add(Pend->wireSize(), Pend->forwarded);
     if (Sending) {
         outPending.push_back(Pend);
     } else {
@@ -169,7 +220,7 @@ void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
     });
     if (!written) {
         Sending = false;  // no completion will come for it
-        queued_.remove(Pend->wireSize());
+        queued_.remove(Pend->wireSize(), Pend->forwarded);
         queued_.settleIfDrained(library().outgoingBounds);
     }
 }
@@ -249,7 +300,7 @@ void clsSocket::sendComplete() {
         if (!Sending) {
             return;  // nothing of ours in flight (the write was dropped by a close)
         }
-        queued_.remove(packetOut->wireSize());
+        queued_.remove(packetOut->wireSize(), packetOut->forwarded);
         queued_.settleIfDrained(library().outgoingBounds);
         if (carriedFileChunk()) {
             paceUpload(own);

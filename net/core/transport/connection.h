@@ -39,8 +39,8 @@ namespace qel {
 // never pauses the connection a relayed packet came from: that would hold up
 // every other packet of its peer too; a relayed transfer is paced by its
 // receiver's confirmations instead. What ends it, besides a close by either
-// side: a broken stream, a queue of unwritten packets over the bound
-// (QueueMarks, which also decides when copies of a flood are dropped), a
+// side: a broken stream, a queue of the node's own unwritten packets over the
+// bound (QueueMarks, which also decides when copies are dropped), a
 // write that stalls (StallWatch), a peer that answers nothing, not even a
 // PING (LivenessWatch), a header whose end does not come (HeaderBudget),
 // text waiting for room beyond the largest packet, and its session going
@@ -94,12 +94,18 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     void detach();
 
     // Writes the packet now, or queues it behind the write in progress. A
-    // connection that is not connected drops it.
+    // connection that is not connected drops it. A packet of the node's own
+    // over the connection's bound closes it (its peer does not read), and
+    // past the bound in all closes the connections holding most of the
+    // node's own first. A packet relayed for another node is dropped instead
+    // over the relay mark or past the bounds in all: a relay never closes a
+    // reader for what others send it.
     void Send(const std::shared_ptr<clsPendingPkt>& Pend);
     // A copy of a packet flooded to every connection: dropped for this one
-    // while its queue is over the flood's soft mark, so that a peer that
-    // stops reading neither swells the node nor pauses the connection the
-    // flood came from; the flood still reaches every other connection.
+    // while its queue is over the flood's soft mark, or past the bounds in
+    // all, so that a peer that stops reading neither swells the node nor
+    // pauses the connection the flood came from; the flood still reaches
+    // every other connection.
     void sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend);
     // Hands the packet to the control. A write the control refuses is
     // reported and leaves the connection free to write the next one.
@@ -176,6 +182,9 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
 
     template <class Work>
     void inSessionFrame(Work&& work);
+    void queueCopy(const std::shared_ptr<clsPendingPkt>& Pend, bool taken);
+    void queueOwn(const std::shared_ptr<clsPendingPkt>& Pend);
+    bool makeRoomInAll(int64_t size);
     void queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend);
     std::optional<EndReason> stallVerdict(const WatchPass& pass, int64_t timeoutMs);
     std::optional<EndReason> livenessVerdict(const WatchPass& pass, int64_t timeoutMs);
