@@ -11,8 +11,10 @@
 #include "connection.h"
 #include "header_budget.h"
 #include "library_state.h"
+#include "socket_host.h"
 
 #include "platform/accept_limits.h"
+#include "platform/event_loop.h"
 #include "platform/refusal_log.h"
 #include "support/node_process.h"
 #include "support/process_resources.h"
@@ -415,6 +417,37 @@ TEST_F(AcceptLimitsTest, SilentConnectionsMakeRoomForANewPeerAndAreClosedAfterTh
     EXPECT_TRUE(logged(platform::Refusal::HeaderCut, "of its accept"));
     EXPECT_LE(refusals.size(), 2U * platform::RefusalLinesPerMinute);
     platform::installRefusalWriter({});
+}
+
+// A connection that sends nothing after its accept, and one whose header
+// stops short of its end after a packet, are each closed at the first pass
+// of the connection timer past their time whose pass before saw nothing
+// more: within the time and one pass, whatever the passes' phase.
+TEST_F(AcceptLimitsTest, SilenceAndUnfinishedHeadersAreClosedWithinTheirTimeAndOnePass) {
+    platform::ScopedTestClock clock;
+    const int64_t maxWait = library().headerBudget.bounds.maxWaitMs;
+    const int64_t pass = library().timers->connection.interval();
+    IdleConnection silent("127.0.0.2", hub.port);
+    IdleConnection unfinished("127.0.0.3", hub.port);
+    ASSERT_TRUE(waitUntil([] { return platform::acceptedConnections() == 2; }, Generous));
+    const std::string header = "GET \\file QEL/2.1\r\nX-Padding: ";
+    ASSERT_EQ(unfinished.send(strangersPacket(hub.id) + header),
+              strangersPacket(hub.id).size() + header.size());
+    ASSERT_TRUE(waitUntil([] { return library().headerBudget.unfinishedHeaders() == 1; },
+                          Generous));
+    const auto passAt = [&](int64_t sinceAccept) {
+        clock.set(1000 + sinceAccept);
+        socketHost().timSck_Timer();
+    };
+    passAt(maxWait - 1);  // the last pass within their time
+    letEventsRun(100);
+    EXPECT_FALSE(silent.closedByNode());
+    EXPECT_FALSE(unfinished.closedByNode());
+    passAt(maxWait - 1 + pass);
+    EXPECT_TRUE(waitUntil([&] { return silent.closedByNode() && unfinished.closedByNode(); },
+                          Generous));
+    EXPECT_EQ(library().headerBudget.unfinishedHeaders(), 0U);
+    EXPECT_EQ(library().headerBudget.awaitedFirstPackets(), 0U);
 }
 
 // Many strangers each send most of a header and never end it, on new

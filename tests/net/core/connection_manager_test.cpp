@@ -2,6 +2,9 @@
 #include "node_fixture.h"
 
 #include "error_codes.h"
+#include "header_budget.h"
+#include "library_state.h"
+#include "socket_host.h"
 #include "pending_packet.h"
 #include "reconnect_backoff.h"
 #include "send_pipeline.h"
@@ -10,6 +13,10 @@
 #include "platform/runtime_error.h"
 #include "platform/timer.h"
 #include "support/silent_caller.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -475,6 +482,40 @@ TEST_F(ConnectionManagerTest, AMaintainedConnectionToAPeerThatDropsItAtOnceBacks
     waitFor([] { return false; }, 900);
     EXPECT_GE(a.events->count("req "), 1);
     EXPECT_LE(a.events->count("req "), 3);
+}
+
+// A server that starts a packet header on every connection and never ends
+// it: the node ends its maintained connection for the header's time, which
+// is no drop of the peer's, and so connects again at once every time.
+TEST_F(ConnectionManagerTest, AnEndForAHeadersTimeIsNoDropAndReconnectsAtOnce) {
+    platform::ScopedTestClock clock;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::vector<QTcpSocket*> accepted;  // owned by the server
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            socket->write("GET \\file QEL/2.1\r\nX-Unended: ");
+            accepted.push_back(socket);
+        }
+    });
+    const std::string id = connect(b, loopback(server.serverPort()), true);
+    ASSERT_FALSE(id.empty());
+    const std::shared_ptr<clsSocket> kept = connection(id);
+    const int64_t maxWait = library().headerBudget.bounds.maxWaitMs;
+    for (size_t round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(waitFor([&] {
+            return accepted.size() == round && library().headerBudget.unfinishedHeaders() == 1;
+        }));
+        clock.advance(maxWait);
+        socketHost().timSck_Timer();
+        clock.advance(1);
+        socketHost().timSck_Timer();
+        EXPECT_EQ(b.events->count("closed "), static_cast<int>(round));
+        // Back without another pass of the connection timer.
+        EXPECT_TRUE(waitFor([&] { return accepted.size() == round + 1; }, 5000));
+    }
+    EXPECT_TRUE(kept->Maintain);
 }
 
 TEST_F(ConnectionManagerTest, APeerThatStopsReadingIsClosedAtTheBoundsWhileTheNodeGoesOn) {
