@@ -199,5 +199,35 @@ TEST_F(HungNeighbourTest, AStoppedNeighbourSwallowsNothingOnceClosedThoughItsLin
     c.signal(SIGCONT);
 }
 
+// A node in a process of its own asks a quiet neighbour with a PING and is
+// stopped at once (a suspended laptop, a loaded machine); the neighbour's
+// answer arrives while it stands still. Once it goes on, the answer counts:
+// the neighbour is kept.
+TEST(StoppedNodeTest, AnAnswerThatArrivedWhileTheNodeStoodStillKeepsTheNeighbour) {
+    const int port = tornel::test::freePort();
+    tornel::test::NodeProcess node(
+        {"--port", QString::number(port), "--set", "nodeID=STOPPED", "--set", "Timeout=300"});
+    ASSERT_TRUE(node.started());
+    ASSERT_EQ(node.readyID(), "STOPPED");
+    RawPeer neighbour("NEIGHBOUR");
+    ASSERT_TRUE(neighbour.connect(port));
+    // Its PONG is the node's last word; the neighbour says nothing more.
+    neighbour.send(neighbour.packet("PING", "STOPPED", {{"ReqID", "HELLO"}}));
+    ASSERT_TRUE(waitUntil([&] { return neighbour.answer("PONG", "HELLO") != nullptr; }));
+
+    ASSERT_TRUE(waitUntil([&] { return neighbour.count("PING") == 1; }, Generous))
+        << "the quiet neighbour was never asked";
+    node.signal(SIGSTOP);
+    const tornel::test::WirePacket& probe = neighbour.received.back();
+    neighbour.send(neighbour.packet("PONG", probe.field("Source"), {{"ReqID", probe.field("ReqID")}}));
+    // Stopped past the time the answer had, and more than a pass of its timer.
+    tornel::test::letEventsRun(12000);
+    node.signal(SIGCONT);
+
+    // Two passes of its timer and more: the link stays.
+    EXPECT_FALSE(node.lineStartingWith("connectionClosed ", 12000).has_value());
+    EXPECT_TRUE(neighbour.isConnected());
+}
+
 }  // namespace
 }  // namespace qel::test
