@@ -548,7 +548,8 @@ TEST_F(ConnectionManagerTest, APeerThatStopsReadingIsClosedAtTheBoundsWhileTheNo
         waitFor([] { return false; }, 300);
         socketHost().timSck_Timer();
         clock.advance(row.advanceMs);
-        // A stall closes once two passes in a row see it.
+        // A stall closes at a pass past its bound whose pass before, in step
+        // with it, saw no progress: the pass after the clock jumped only looks.
         socketHost().timSck_Timer();
         socketHost().timSck_Timer();
         EXPECT_FALSE(toPeer->isConnected);
