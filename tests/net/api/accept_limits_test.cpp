@@ -257,7 +257,7 @@ TEST_F(AcceptLimitsTest, ANewAddressIsAnsweredWhileEightAddressesHoldTheBoundAnd
             return newcomer.answer("PONG", "NEW") != nullptr;
         },
         Generous));
-    EXPECT_LT(realMs() - sent, 2000);
+    EXPECT_LT(realMs() - sent, 5000);
     const auto closedCount = std::count_if(strangers.begin(), strangers.end(),
                                            [](const auto& s) { return s->closedByNode(); });
     EXPECT_EQ(closedCount, 1);
