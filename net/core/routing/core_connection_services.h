@@ -18,6 +18,7 @@ class CoreConnectionServices : public ConnectionServices {
     void fileChunkWritten(Session& session, const clsPendingPkt& chunk,
                           const std::shared_ptr<clsSocket>& connection) override;
     void connectionClosed(Session& session, const std::shared_ptr<clsSocket>& connection) override;
+    void neighbourHung(Session& session, const std::string& nodeID) override;
     void probe(const std::shared_ptr<clsSocket>& connection) override;
     void reconnect(const std::shared_ptr<clsSocket>& connection) override;
 };

@@ -85,6 +85,7 @@ struct Session {
     std::string udpBuffer;      // the unended start of a record, from one sender
     std::string udpBufferFrom;  // that sender's IP
     std::vector<std::string> discovered;  // element 0 empty
+    std::unordered_map<std::string, std::string> discoveredFrom;  // the sender of each
     std::unordered_map<std::string, int64_t>
         udpAnsweredAt;                 // tick count of the last answer to each
     int64_t udpAnswerSecondStart = 0;  // tick count starting the second being counted

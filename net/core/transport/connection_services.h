@@ -41,6 +41,10 @@ class ConnectionServices {
     virtual void connectionClosed(Session& session,
                                   const std::shared_ptr<clsSocket>& connection) = 0;
 
+    // A connection to the neighbour `nodeID` of `session` was closed as hung:
+    // the routes through it are forgotten.
+    virtual void neighbourHung(Session& session, const std::string& nodeID) = 0;
+
     // A transfer has started: whatever watches the running transfers wakes.
     virtual void transferStarted() {}
 
