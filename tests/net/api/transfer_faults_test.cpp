@@ -425,7 +425,8 @@ TEST_F(TransferFaultTest, AReusedRequestIDLeavesTheRunningTransferWhole) {
 }
 
 // A node that saw a chunk go by sends a FILECONFIRM with the confirmation's
-// ID before the receiver does: the receiver's own still counts.
+// ID, and the sender takes it in before the receiver's own: only the
+// receiver's counts, and the transfer ends with every chunk confirmed.
 TEST_F(TransferFaultTest, AConfirmationSentFirstByAThirdNodeDoesNotStallTheTransfer) {
     const Peer a = addPeer("A", {{"routeFiles", "True"}, {"filePacket", "1"}}, true);
     const Peer b = addPeer("B");
@@ -434,43 +435,31 @@ TEST_F(TransferFaultTest, AConfirmationSentFirstByAThirdNodeDoesNotStallTheTrans
     link(*c.node, *a.node);
     const std::string bytes = sharedFile("paced.bin", 8 * 1024);
     DispatchTable& methods = library().methodHandlers;
-    const MethodHandler file = *methods.find("FILE");
     const MethodHandler confirmed = *methods.find("FILECONFIRM");
     int forged = 0;
-    int forgedSeen = 0;
-    methods.add("FILECONFIRM",
-                [&, confirmed](clsPacket& pkt, const std::shared_ptr<clsSocket>& sock,
-                               const std::string& source) {
-                    forgedSeen += source == c.id() ? 1 : 0;
-                    confirmed(pkt, sock, source);
-                });
-    methods.add("FILE", [&, file](clsPacket& pkt, const std::shared_ptr<clsSocket>& sock,
-                                  const std::string& source) {
-        if (currentSession() == b->session() && hasFlag(pkt, "RF")) {
-            // C forges the confirmation of this chunk, and A takes it in first.
-            clsPacket forgery;
-            forgery.Method = "FILECONFIRM";
-            AddField(forgery, "ReqID", getText(pkt, "ReqID"));
-            AddField(forgery, "Destination", a.id());
-            AddField(forgery, "ID", getText(pkt, "ID") + "RF");
-            sendFrom(*c.node, forgery);
+    bool completeBeforeTheLast = false;
+    methods.add("FILECONFIRM", [&](clsPacket& pkt, const std::shared_ptr<clsSocket>& sock,
+                                   const std::string& source) {
+        if (source == b.id()) {
+            // C's copy of the receiver's confirmation arrives first.
+            clsPacket forgery = pkt;
+            confirmed(forgery, sock, c.id());
             ++forged;
-            const int expected = forged;
-            EXPECT_TRUE(waitUntil([&] { return forgedSeen == expected; }, Generous));
-            ASSERT_TRUE(switchSession(sessionOf(*b.node->node)));
+            const std::shared_ptr<cXFile> record = upload(a, getText(pkt, "ReqID"));
+            completeBeforeTheLast = completeBeforeTheLast || record->Status == FS_Complete;
         }
-        file(pkt, sock, source);
+        confirmed(pkt, sock, source);
     });
     const std::string reqID = b.api().requestFile("\\paced.bin", a.id());
     ASSERT_TRUE(waitUntil([&] { return b.events->ended(reqID); }, Generous));
     const std::vector<ReceivedFile> chunks = b.events->of(reqID);
     EXPECT_EQ(chunks.back().status, FS_Complete);
     EXPECT_EQ(chunks.size(), 8U);
-    EXPECT_EQ(forged, 8);
     EXPECT_TRUE(writeAtRanges(chunks, folder.file("paced")) == bytes);
     // The last confirmation, the receiver's own, ends the sender.
     EXPECT_TRUE(waitUntil([&] { return upload(a, reqID)->Status == FS_Complete; }, Generous));
-    methods.add("FILE", file);
+    EXPECT_EQ(forged, 8);
+    EXPECT_FALSE(completeBeforeTheLast);
     methods.add("FILECONFIRM", confirmed);
 }
 
@@ -527,7 +516,7 @@ TEST_F(TransferFaultTest, ATransferThroughARelayIsPacedByItsReceiversConfirmatio
     EXPECT_EQ(unflagged, 0);
     EXPECT_TRUE(writeAtRanges(chunks, folder.file("large")) == bytes);
     EXPECT_TRUE(toReceiver() && toReceiver()->isConnected);
-    EXPECT_LE(mostQueued, transfer_limits::UnconfirmedWindowBytes + (1 << 20));
+    EXPECT_LE(mostQueued, bounds.maxQueuedBytes / 4 + (1 << 20));
     EXPECT_FALSE(aWaited);
     EXPECT_TRUE(waitUntil([&] { return upload(a, "LARGE")->Status == FS_Complete; }, Generous));
 }

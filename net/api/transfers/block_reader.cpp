@@ -1,0 +1,71 @@
+#include "block_reader.h"
+
+#include "transfer_limits.h"
+
+#include "platform/runtime_error.h"
+
+#include <algorithm>
+
+namespace qel {
+
+int BlockReader::open(const std::string& path) {
+    close();
+    if (const int error = file_.open(path, platform::FileAccess::ReadOnly); error != 0) {
+        return error;
+    }
+    opened_ = file_.version();
+    if (!opened_) {
+        file_.close();
+        return EIO;
+    }
+    path_ = path;
+    return 0;
+}
+
+void BlockReader::close() {
+    file_.close();
+    opened_.reset();
+    std::string().swap(block_);
+    blockFirst_ = 0;
+}
+
+void BlockReader::copy(int64_t first, int64_t count, int64_t last, std::string& out) {
+    const int64_t blockEnd = blockFirst_ + static_cast<int64_t>(block_.size());
+    if (first < blockFirst_ || first + count > blockEnd) {
+        readBlock(first, count, last);
+    }
+    out.assign(block_, static_cast<size_t>(first - blockFirst_), static_cast<size_t>(count));
+}
+
+void BlockReader::readBlock(int64_t first, int64_t count, int64_t last) {
+    const int64_t length =
+        std::max(count, std::min(transfer_limits::ReadBlockBytes, last - first + 1));
+    const int error = file_.read(first, length, block_);
+    blockFirst_ = first;
+    if (error != 0) {
+        block_.clear();
+        throw platform::errorFromErrno(error);
+    }
+    if (static_cast<int64_t>(block_.size()) < count) {
+        block_.clear();
+        throw platform::RuntimeError(platform::rt::InputPastEndOfFile);  // the file shrank
+    }
+    // After the read, so that what was read is covered.
+    if (!unchanged()) {
+        block_.clear();
+        checkUnchanged();
+    }
+}
+
+bool BlockReader::unchanged() const {
+    return opened_ && file_.version() == opened_ && platform::versionAt(path_) == opened_;
+}
+
+void BlockReader::checkUnchanged() const {
+    if (!unchanged()) {
+        throw platform::RuntimeError(platform::rt::DeviceIOError,
+                                     "The file \"" + path_ + "\" changed while it was sent");
+    }
+}
+
+}  // namespace qel
