@@ -42,6 +42,9 @@ int64_t SendWindow::limit(int64_t chunkBytes) const {
     if (shortestRoundTripMs_) {
         wanted = std::max(wanted, Gain * bestRate() * std::max<int64_t>(*shortestRoundTripMs_, 1));
     }
+    if (growing_) {
+        wanted = std::max(wanted, growthWindow_);
+    }
     const int64_t share =
         transfer_limits::WindowBytesInAll / static_cast<int64_t>(std::max<size_t>(openWindows(), 1));
     const int64_t bound = std::min({transfer_limits::MaxWindowBytes, share,
@@ -62,7 +65,18 @@ void SendWindow::confirmed(int64_t confirmedThrough, int64_t nowMs) {
     const int64_t roundTripMs = std::max<int64_t>(nowMs - timed_->sentAtMs, 0);
     const int64_t delivered = confirmedThrough - timed_->confirmedAtSend;
     shortestRoundTripMs_ = std::min(shortestRoundTripMs_.value_or(roundTripMs), roundTripMs);
-    rates_[rounds_++ % RatesKept] = delivered / std::max<int64_t>(roundTripMs, 1);
+    const int64_t rate = delivered / std::max<int64_t>(roundTripMs, 1);
+    rates_[rounds_++ % RatesKept] = rate;
+    if (growing_) {
+        if (rate >= fullRate_ + fullRate_ / 4) {
+            fullRate_ = rate;
+            flatRounds_ = 0;
+        } else if (++flatRounds_ >= 3) {
+            growing_ = false;
+        }
+        growthWindow_ = std::min(2 * std::max(growthWindow_, transfer_limits::FirstWindowBytes),
+                                 transfer_limits::MaxWindowBytes);
+    }
     timed_.reset();
 }
 
@@ -71,6 +85,10 @@ void SendWindow::restart() {
     shortestRoundTripMs_.reset();
     rates_.fill(0);
     rounds_ = 0;
+    growing_ = true;
+    growthWindow_ = 0;
+    fullRate_ = 0;
+    flatRounds_ = 0;
 }
 
 }  // namespace qel

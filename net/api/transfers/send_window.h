@@ -7,14 +7,15 @@
 namespace qel {
 
 // How many bytes of one transfer paced by its receiver's confirmations may
-// travel unconfirmed, as a TCP window grows: twice what the rate measured
-// over the last round trips carries in the shortest round trip seen, so
-// that a window that limits the rate doubles every round trip, and one
-// that the path limits stays twice the bytes the path holds. It starts at
-// transfer_limits::FirstWindowBytes and stays within the per-transfer bound,
-// a quarter of what a connection may queue, and this transfer's share of the
-// bound in all (every window open in the process shares it evenly); never
-// below one chunk.
+// travel unconfirmed, as a TCP window grows. It starts at
+// transfer_limits::FirstWindowBytes and doubles every round trip while the
+// rate grows with it (by a quarter at least within three round trips); from
+// then on it is twice what the best rate of the last round trips carries in
+// the shortest round trip seen, so that it stays twice the bytes the path
+// holds and grows again when the path carries more. It stays within the
+// per-transfer bound, a quarter of what a connection may queue, and this
+// transfer's share of the bound in all (every window open in the process
+// shares it evenly); never below one chunk.
 //
 // A round trip is timed one chunk at a time: from its handing over to the
 // confirmation that covers it; the bytes confirmed meanwhile give the rate.
@@ -53,6 +54,10 @@ class SendWindow {
     std::optional<int64_t> shortestRoundTripMs_;
     std::array<int64_t, RatesKept> rates_{};  // bytes per ms, the last round trips'
     size_t rounds_ = 0;
+    bool growing_ = true;        // the rate still grew as the window doubled
+    int64_t growthWindow_ = 0;   // the window while it grows
+    int64_t fullRate_ = 0;       // the best rate while it grows
+    int32_t flatRounds_ = 0;     // round trips in a row the rate did not grow
     bool open_ = true;
 };
 
