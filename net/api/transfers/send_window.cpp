@@ -67,15 +67,16 @@ void SendWindow::confirmed(int64_t confirmedThrough, int64_t nowMs) {
     shortestRoundTripMs_ = std::min(shortestRoundTripMs_.value_or(roundTripMs), roundTripMs);
     const int64_t rate = delivered / std::max<int64_t>(roundTripMs, 1);
     rates_[rounds_++ % RatesKept] = rate;
-    if (growing_) {
-        if (rate >= fullRate_ + fullRate_ / 4) {
-            fullRate_ = rate;
-            flatRounds_ = 0;
-        } else if (++flatRounds_ >= 3) {
-            growing_ = false;
-        }
+    if (!growing_) {
+        return;
+    }
+    if (rate >= fullRate_ + fullRate_ / 4) {
+        fullRate_ = rate;
+        flatRounds_ = 0;
         growthWindow_ = std::min(2 * std::max(growthWindow_, transfer_limits::FirstWindowBytes),
                                  transfer_limits::MaxWindowBytes);
+    } else if (++flatRounds_ >= 3) {
+        growing_ = false;
     }
     timed_.reset();
 }

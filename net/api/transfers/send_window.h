@@ -8,9 +8,10 @@ namespace qel {
 
 // How many bytes of one transfer paced by its receiver's confirmations may
 // travel unconfirmed, as a TCP window grows. It starts at
-// transfer_limits::FirstWindowBytes and doubles every round trip while the
-// rate grows with it (by a quarter at least within three round trips); from
-// then on it is twice what the best rate of the last round trips carries in
+// transfer_limits::FirstWindowBytes and doubles with every round trip whose
+// rate grew by a quarter at least, until three round trips in a row did not
+// (the round trips of a small window may be long for reasons of their own,
+// the system holding small writes back); from then on it is twice what the best rate of the last round trips carries in
 // the shortest round trip seen, so that it stays twice the bytes the path
 // holds and grows again when the path carries more. It stays within the
 // per-transfer bound, a quarter of what a connection may queue, and this
