@@ -40,31 +40,35 @@ void BlockReader::copy(int64_t first, int64_t count, int64_t last, std::string& 
 void BlockReader::readBlock(int64_t first, int64_t count, int64_t last) {
     const int64_t length =
         std::max(count, std::min(transfer_limits::ReadBlockBytes, last - first + 1));
-    const int error = file_.read(first, length, block_);
     blockFirst_ = first;
+    const int error = file_.read(first, length, block_);
+    const bool cutShort = static_cast<int64_t>(block_.size()) < count;  // the file shrank
+    // Checked after the read, so that what was read is covered.
+    if (error == 0 && !cutShort && unchanged()) {
+        return;
+    }
+    block_.clear();  // nothing of it is sent
     if (error != 0) {
-        block_.clear();
         throw platform::errorFromErrno(error);
     }
-    if (static_cast<int64_t>(block_.size()) < count) {
-        block_.clear();
-        throw platform::RuntimeError(platform::rt::InputPastEndOfFile);  // the file shrank
+    if (cutShort) {
+        throw platform::RuntimeError(platform::rt::InputPastEndOfFile);
     }
-    // After the read, so that what was read is covered.
-    if (!unchanged()) {
-        block_.clear();
-        checkUnchanged();
-    }
+    throw changedError();
 }
 
 bool BlockReader::unchanged() const {
     return opened_ && file_.version() == opened_ && platform::versionAt(path_) == opened_;
 }
 
+platform::RuntimeError BlockReader::changedError() const {
+    return platform::RuntimeError(platform::rt::DeviceIOError,
+                                  "The file \"" + path_ + "\" changed while it was sent");
+}
+
 void BlockReader::checkUnchanged() const {
     if (!unchanged()) {
-        throw platform::RuntimeError(platform::rt::DeviceIOError,
-                                     "The file \"" + path_ + "\" changed while it was sent");
+        throw changedError();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/file_version.h"
 #include "platform/positioned_file.h"
+#include "platform/runtime_error.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,7 @@ class BlockReader {
   private:
     void readBlock(int64_t first, int64_t count, int64_t last);
     bool unchanged() const;
+    platform::RuntimeError changedError() const;
 
     platform::PositionedFile file_;
     std::string path_;

@@ -85,9 +85,7 @@ void clsFileSend::start(Session& own) {
         return;
     }
     routingFailures = 0;
-    if (cXFile* upload = uploadOf(own, reqID, destID)) {
-        upload->extendedStatus.clear();
-    }
+    showRouting(own, "");
     state_ = State::Sending;
     pump(own);
 }
@@ -96,19 +94,21 @@ void clsFileSend::start(Session& own) {
 // transfer again), or give up after the fifth time in a row.
 void clsFileSend::hold(Session& own) {
     state_ = State::Holding;
-    cXFile* upload = uploadOf(own, reqID, destID);
     if (++routingFailures >= MaxRoutingFailures) {
         cancelAndTell(own);  // flooded, as the questions were
-        if ((upload = uploadOf(own, reqID, destID)) != nullptr) {
-            upload->extendedStatus = "Routing failed";
-        }
+        showRouting(own, "Routing failed");
         return;
     }
-    if (upload != nullptr) {
-        upload->extendedStatus = "Re-routing";
-    }
+    showRouting(own, "Re-routing");
     if (ask(own)) {
         confirmWait_.start(platform::tickCount(), confirmWaitMs_);
+    }
+}
+
+// What the upload shows of the way to its receiver: "" while there is one.
+void clsFileSend::showRouting(Session& own, std::string_view text) const {
+    if (cXFile* upload = uploadOf(own, reqID, destID)) {
+        upload->extendedStatus = text;
     }
 }
 

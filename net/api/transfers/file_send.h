@@ -124,6 +124,7 @@ class clsFileSend {
     bool windowHasRoom() const;
     bool sendChunk(Session& own, const std::shared_ptr<clsSocket>& connection);
     void hold(Session& own);
+    void showRouting(Session& own, std::string_view text) const;
     bool ask(Session& own);
     void holdsThrough(int64_t lastByte);
     bool delivered() const;
