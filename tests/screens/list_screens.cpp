@@ -102,7 +102,7 @@ void classicChatSizes(ScreenSet& set) {
     node.ID = "LIST-PEER";
     node.Name = kLongNames[2];
     node.sharingFiles = true;
-    ui::openClassicChatWindow(state, node, {});
+    ui::openClassicChatWindow(state, node, {}).show();
     QPointer<ui::ClassicChatWindow> frm =
         dynamic_cast<ui::ClassicChatWindow*>(state.chatWindows.item("LIST-PEER").get());
     frm->timPing->stop();

@@ -68,6 +68,17 @@ inline constexpr StatusRow kStatusRows[] = {
     {"readme.txt", DL_Complete, "", 2047, 2048, true},
 };
 
+// Downloads whose names differ only at their ends, beside long ones: the
+// names are cut in the middle so that their ends tell them apart.
+inline constexpr const char* kLongFileNames[] = {
+    "concert-recording-main-stage-2026.mkv",
+    "concert-recording-main-stage-2026 (2).mkv",
+    "Große Datei mit allen Fotos vom Sommerfest – Teil 1.zip",
+    "Große Datei mit allen Fotos vom Sommerfest – Teil 2.zip",
+    "A very long file name that somebody gave to the minutes of a meeting.pdf",
+    "short.txt",
+};
+
 // Every picture of the skin on one sheet, and the tray icons.
 void skinScreens(ScreenSet& set);
 // The three views and the title bar's states.

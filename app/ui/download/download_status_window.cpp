@@ -12,6 +12,7 @@
 #include "ui/skinned/window_placement.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -217,8 +218,21 @@ void DownloadStatusWindow::showStatus(bool infoMode) {
         bInfoMode = infoMode;
         cmdCancel->setText(infoMode ? QStringLiteral("&Hide") : QStringLiteral("&Cancel"));
         show();
-        raise();
+        bringToFront();
         update();
+    });
+}
+
+void DownloadStatusWindow::bringToFront() {
+    const auto toFront = [this] {
+        raise();
+        activateWindow();
+    };
+    toFront();
+    QTimer::singleShot(0, this, [this, toFront] {
+        if (isVisible()) {
+            toFront();
+        }
     });
 }
 

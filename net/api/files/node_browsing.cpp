@@ -1,6 +1,7 @@
 #include "node_object.h"
 
 #include "fields.h"
+#include "lookups.h"
 #include "node_frame.h"
 #include "pending_request.h"
 #include "send_pipeline.h"
@@ -8,6 +9,8 @@
 #include "qellib/settings.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -51,8 +54,13 @@ StringArray NodeObject::getContents(std::string& strPath, const std::string& nod
         cSettings body;
         body.SaveSetting("SearchSubDirs", searchSubDirs);
         sendRequest("GETCONTENTS", strPath, body, nodeID, pending.reqID());
-        const typContentsReq* answer = pending.waitForAnswer() ? pending.answered() : nullptr;
-        return answer != nullptr ? answer->contents : StringArray(1);
+        if (!pending.waitForAnswer() || pending.answered() == nullptr) {
+            return StringArray(1);
+        }
+        // The listing is moved out of its element, which goes as the call
+        // returns: a long one is never copied.
+        const int32_t index = findContentsRequest(*own, pending.reqID());
+        return std::move(own->pendingContents[static_cast<size_t>(index)].contents);
     });
 }
 

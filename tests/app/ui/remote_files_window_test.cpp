@@ -180,6 +180,26 @@ TEST_F(RemoteFilesTest, KeepsItsSmallestSizeAndSavesItsPlacementWhenClosed) {
     EXPECT_DOUBLE_EQ(section.read("height", -1.0), 4000);
 }
 
+TEST_F(RemoteFilesTest, ItOpensAtTheSizeItSavedAtEveryStart) {
+    std::vector<std::pair<double, double>> saved;
+    for (int start = 1; start <= 3; ++start) {
+        if (!frm) {
+            shell->showSharedFiles(known("SHARER"));
+            frm = filesWindow("SHARER");
+        }
+        ASSERT_TRUE(frm);
+        // The window system gives the frame once the window is shown.
+        ASSERT_TRUE(waitUntil([&] { return frm->frameGeometry().size() != frm->size(); }));
+        frm->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(frm);
+        const ui::WindowSection section(state.windowSettings, QStringLiteral("frmFiles"));
+        saved.emplace_back(section.read("width", -1.0), section.read("height", -1.0));
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+    EXPECT_EQ(saved[2], saved[0]);
+}
+
 TEST_F(RemoteFilesTest, TheStatusTextLinesUpWithTheListAndHasRoomBelow) {
     frm->setWidth(7000);
     QApplication::processEvents();

@@ -11,6 +11,7 @@
 #include "support/free_port.h"
 #include "support/scripted_prompts.h"
 #include "support/wait.h"
+#include "ui/controls/middle_cut_delegate.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -290,28 +291,70 @@ TEST_F(TransfersViewTest, TheColumnsFillTheListAndStopGrowingOnceTheirTextsAreWh
     EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
 }
 
-TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerText) {
+// Long file names from a peer with a long name, at the view's own size and
+// at its least: the values show whole, the names keep their design share
+// (3200 twips) where the room allows and are cut in the middle, and the
+// peer's name gives way first.
+TEST_F(TransfersViewTest, LongNamesKeepTheirShareBeforeThePeersNameAndAreCutInTheMiddle) {
+    views.Display(view());
+    const std::vector<std::string> names{"concert-recording-main-stage-2026.mkv",
+                                         "concert-recording-main-stage-2026 (2).mkv",
+                                         "Große Datei mit allen Fotos vom Sommerfest – Teil 1.zip"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        addDownload("long" + std::to_string(i), DL_Downloading)->remotePath = "\\" + names[i];
+    }
+    view().updateLists();
+    const std::string peer = "Bartholomew Fitzgerald-Montgomery of the Western Isles";
+    for (size_t i = 0; i < names.size(); ++i) {
+        view().lvDown->setCellText("long" + std::to_string(i), 5, peer);
+    }
+    const ui::KeyedListView& list = *view().lvDown;
+    EXPECT_TRUE(dynamic_cast<ui::MiddleCutDelegate*>(list.itemDelegateForColumn(0)));
+    EXPECT_FALSE(dynamic_cast<ui::MiddleCutDelegate*>(list.itemDelegateForColumn(5)));
+    const QFontMetrics metrics = list.fontMetrics();
+    const int designShare = ui::twipsToPixels(3200);
+    const int nameStart = metrics.horizontalAdvance(QString(10, u'x'));
+    struct Case {
+        const char* size;
+        QSize window;
+        bool shareFits;
+    };
+    const Case cases[] = {{"design", view().size(), true}, {"least", view().minimumSize(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        view().resize(c.window);
+        QApplication::processEvents();
+        const std::vector<int> widths = columnWidths(list);
+        for (int column = 1; column <= 4; ++column) {
+            for (const std::string& key : list.keys()) {
+                const QString value = QString::fromStdString(list.cellText(key, column));
+                EXPECT_GT(widths[size_t(column)], metrics.horizontalAdvance(value))
+                    << "column " << column << " shows " << value.toStdString() << " whole";
+            }
+        }
+        EXPECT_GE(widths[0], c.shareFits ? designShare : nameStart);
+        EXPECT_LE(widths[5], widths[0]) << "the peer's name gives way first";
+        if (!c.shareFits) {
+            EXPECT_LT(widths[5], nameStart);
+        }
+    }
+}
+
+TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeWidenForALongerTextAndShrinkBack) {
     views.Display(view());
     const auto dl = addDownload("moving", DL_Downloading);
     dl->remotePath = "\\a.txt";
-    dl->extendedStatus = "Asking Permission";
     dl->lngSize = 734003200;
     view().updateLists();
     QApplication::processEvents();
     const std::vector<int> before = columnWidths(*view().lvDown);
-    // Progress, speed and shorter statuses come and go within the widths.
-    int tick = 0;
-    for (const auto& [status, extended] : {std::pair{DL_Downloading, ""},
-                                           {DL_Downloading, "Resuming"},
-                                           {DL_Downloading, ""},
-                                           {DL_Complete, ""}}) {
-        dl->Status = status;
-        dl->extendedStatus = extended;
+    // Progress and speed change within the widths.
+    for (int tick = 1; tick <= 4; ++tick) {
         dl->lngProgress = 312000000 + 97000000 * tick;
-        dl->lngThisChunk = 1500 * 15 * 97 * ++tick;
+        dl->lngThisChunk = 1500 * 15 * 97 * tick;
         view().updateLists();
         QApplication::processEvents();
-        EXPECT_EQ(columnWidths(*view().lvDown), before) << "at " << extended << status;
+        EXPECT_EQ(columnWidths(*view().lvDown), before) << "at " << tick;
     }
     // A status longer than any before widens its column, at the file's cost.
     dl->Status = DL_Cancelled;
@@ -321,6 +364,16 @@ TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerTe
     const std::vector<int> after = columnWidths(*view().lvDown);
     EXPECT_GT(after[1], before[1]);
     EXPECT_LT(after[0], before[0]);
+    // Once it is gone, the column gives its width back.
+    dl->extendedStatus = "Resuming";
+    view().updateLists();
+    QApplication::processEvents();
+    EXPECT_LT(columnWidths(*view().lvDown)[1], after[1]);
+    EXPECT_GT(columnWidths(*view().lvDown)[0], after[0]);
+    dl->extendedStatus = "Cancelled by sender, who removed the folder";
+    view().updateLists();
+    QApplication::processEvents();
+    ASSERT_EQ(columnWidths(*view().lvDown), after);
     // Many rows of the same texts bring a scroll bar: no column moves (the
     // last one gives the bar its room).
     for (int i = 0; i < 30; ++i) {

@@ -7,6 +7,7 @@
 #include "support/file_contents.h"
 #include "support/free_port.h"
 #include "support/scripted_prompts.h"
+#include "support/wait.h"
 #include "ui/classic/classic_window_set.h"
 #include "ui/skinned/window_section.h"
 
@@ -252,6 +253,26 @@ TEST_F(TransfersWindowTest, AClosedWindowSavesItsPlacementAndAFreshOneOpensNext)
     windows.displayTransfersWindow();
     ASSERT_TRUE(windows.frmTransfers());
     EXPECT_TRUE(windows.frmTransfers()->isVisible());
+}
+
+// The size a window saves is the size it opens at next time, frame and
+// all: it does not grow by its frame at every start.
+TEST_F(TransfersWindowTest, ItOpensAtTheSizeItSavedAtEveryStart) {
+    std::vector<std::pair<double, double>> saved;
+    for (int start = 1; start <= 3; ++start) {
+        windows.displayTransfersWindow();
+        QPointer<ui::TransfersWindow> window = windows.frmTransfers();
+        ASSERT_TRUE(window);
+        // The window system gives the frame once the window is shown.
+        ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().size() != window->size(); }));
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(window);
+        const ui::WindowSection section(state.windowSettings, QStringLiteral("frmTransfers"));
+        saved.emplace_back(section.read("width", -1.0), section.read("height", -1.0));
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+    EXPECT_EQ(saved[2], saved[0]);
 }
 
 TEST_F(TransfersWindowTest, AWindowClosedDuringTheDeleteQuestionIsLeftAlone) {

@@ -3,7 +3,9 @@
 #include "send_pipeline.h"
 #include "share_tree.h"
 
+#include "find_api.h"
 #include "platform/event_loop.h"
+#include "platform/scoped_assignment.h"
 #include "platform/timer.h"
 #include "support/file_contents.h"
 
@@ -39,15 +41,19 @@ class FileServices : public NodesTest {
     StringArray contents(std::string path, bool subDirs = false) {
         return (*b)->getContents(path, a->id, subDirs);
     }
+    // A loaded machine may hash for longer than the nodes' short Timeout:
+    // the answer is waited for as long as a hash may take there.
     typFileInfo fileInfo(std::string path, bool skipHash = false) {
-        return (*b)->getFileInfo(path, a->id, skipHash);
+        return (*b)->getFileInfo(path, a->id, skipHash, kHashingWaitMs);
     }
+    static constexpr int64_t kHashingWaitMs = 30000;
 
     // Sends B's request as it is, past the checks of the public calls, and
     // waits for A's answer; nullopt when none came.
     template <class Request>
     std::optional<Request> rawRequest(std::vector<Request> Session::*table, const char* method,
-                                      const std::string& resource, const std::string& key) {
+                                      const std::string& resource, const std::string& key,
+                                      bool value = false) {
         const SessionPtr own = b->session();
         const CurrentSessionGuard restore;
         EXPECT_TRUE(switchSession(SessionHandle(own)));
@@ -59,7 +65,7 @@ class FileServices : public NodesTest {
         request.Method = method;
         request.Resource = resource;
         cSettings body;
-        body.SaveSetting(key, false);
+        body.SaveSetting(key, value);
         request.Data = body.getXML();
         AddField(request, "Destination", a->id);
         AddField(request, "ReqID", reqID);
@@ -80,9 +86,9 @@ class FileServices : public NodesTest {
             rawRequest(&Session::pendingFileInfo, "GETFILEINFO", resource, "skipHash");
         return answer ? std::optional(answer->info) : std::nullopt;
     }
-    std::optional<StringArray> rawContents(const std::string& resource) {
-        const auto answer =
-            rawRequest(&Session::pendingContents, "GETCONTENTS", resource, "SearchSubDirs");
+    std::optional<StringArray> rawContents(const std::string& resource, bool subDirs = false) {
+        const auto answer = rawRequest(&Session::pendingContents, "GETCONTENTS", resource,
+                                       "SearchSubDirs", subDirs);
         return answer ? std::optional(answer->contents) : std::nullopt;
     }
 
@@ -228,6 +234,33 @@ TEST_F(SlowAnswers, PathsThatClimbUpAreNeverSent) {
     std::string trailing = "\\sub\\..";
     EXPECT_EQ((*b)->getContents(trailing, a->id), StringArray{""});
     EXPECT_LT(platform::tickCount() - started, 10000);  // no wait for an answer
+}
+
+// A shared folder whose read takes longer than a recursive walk may run (a
+// sleeping disk, a network mount; here each read waits well past a shortened
+// walk time): its one level is listed all the same, and a recursive listing
+// is answered at its bound, with element 0 alone, reading no further.
+TEST_F(SlowAnswers, AFolderSlowToReadIsListedAndAWalkPastItsTimeIsAnsweredAtItsBound) {
+    const platform::ScopedAssignment shortWalks(library().shareWalkBounds.maxMs, int64_t{100});
+    int reads = 0;
+    const orv::ScopedFolderReader slowDisk([&reads](const std::string& folder) {
+        ++reads;
+        platform::sleepMs(500);
+        return platform::readFolder(folder, platform::FolderDetail::Kinds);
+    });
+    EXPECT_EQ(rawContents("\\sub\\"), (StringArray{"", "\\deeper\\", "\\inner.txt"}));
+    EXPECT_EQ(rawContents("\\"),
+              (StringArray{"", "\\inlink\\", "\\sub\\", "\\b.txt", "\\song.mp3"}));
+    EXPECT_EQ(reads, 2);
+
+    reads = 0;
+    EXPECT_EQ(rawContents("\\sub\\", true), StringArray{""});
+    EXPECT_EQ(reads, 1);
+    const std::vector<std::string>& errors = a->events->errors;
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& error) {
+        return error.find("The listing of \\sub\\ for " + b->id + " is answered empty") !=
+               std::string::npos;
+    })) << ::testing::PrintToString(errors);
 }
 
 // Hashing half a GiB lets events run all along: a timer of the process keeps
