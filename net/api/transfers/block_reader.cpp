@@ -30,24 +30,28 @@ void BlockReader::close() {
 }
 
 void BlockReader::copy(int64_t first, int64_t count, int64_t last, std::string& out) {
+    if (count >= transfer_limits::ReadBlockBytes) {
+        read(first, count, out);  // a chunk of a block's size or more is its own block
+        return;
+    }
     const int64_t blockEnd = blockFirst_ + static_cast<int64_t>(block_.size());
     if (first < blockFirst_ || first + count > blockEnd) {
-        readBlock(first, count, last);
+        blockFirst_ = first;
+        read(first, std::max(count, std::min(transfer_limits::ReadBlockBytes, last - first + 1)),
+             block_, count);
     }
     out.assign(block_, static_cast<size_t>(first - blockFirst_), static_cast<size_t>(count));
 }
 
-void BlockReader::readBlock(int64_t first, int64_t count, int64_t last) {
-    const int64_t length =
-        std::max(count, std::min(transfer_limits::ReadBlockBytes, last - first + 1));
-    blockFirst_ = first;
-    const int error = file_.read(first, length, block_);
-    const bool cutShort = static_cast<int64_t>(block_.size()) < count;  // the file shrank
+void BlockReader::read(int64_t first, int64_t length, std::string& into, int64_t needed) {
+    const int error = file_.read(first, length, into);
+    const auto got = static_cast<int64_t>(into.size());
+    const bool cutShort = got < (needed < 0 ? length : needed);  // the file shrank
     // Checked after the read, so that what was read is covered.
     if (error == 0 && !cutShort && unchanged()) {
         return;
     }
-    block_.clear();  // nothing of it is sent
+    into.clear();  // nothing of it is sent
     if (error != 0) {
         throw platform::errorFromErrno(error);
     }

@@ -28,7 +28,7 @@ class BlockReader {
     // Copies the `count` bytes from `first` into `out` (within its capacity
     // when that suffices), reading the block from `first` (up to `last`, the
     // last byte wanted at all) when the block read before does not hold
-    // them. Fails (RuntimeError) when a read fails or comes up short (the
+    // them; a chunk as large as a block is read straight into `out`. Fails (RuntimeError) when a read fails or comes up short (the
     // file shrank), or when the file changed since it was opened.
     void copy(int64_t first, int64_t count, int64_t last, std::string& out);
     // Fails (RuntimeError) when the file changed since it was opened: its
@@ -36,7 +36,9 @@ class BlockReader {
     void checkUnchanged() const;
 
   private:
-    void readBlock(int64_t first, int64_t count, int64_t last);
+    // Reads `length` bytes from `first` into `into`, failing when fewer than
+    // `needed` (all of them when negative) came or the file changed.
+    void read(int64_t first, int64_t length, std::string& into, int64_t needed = -1);
     bool unchanged() const;
     platform::RuntimeError changedError() const;
 

@@ -72,8 +72,8 @@ void clsFileSend::start(Session& own) {
         return;
     }
     route_ = sendRouteTo(own, destID);
-    window_.restart();
     chunkBytes_ = chunkSizeFor(own.filePacket);
+    window_.restart(chunkBytes_);
     confirmWaitMs_ = timeouts(own, transfer_limits::ConfirmWaitTimeouts);
     completedProgress = confirmedProgress;
     writtenThrough_ = confirmedProgress;
@@ -145,7 +145,7 @@ bool clsFileSend::windowHasRoom() const {
     }
     const int64_t next = std::min(chunkBytes_, stopReadingAt - completedProgress);
     const int64_t limit = route_.paced
-                              ? window_.limit(chunkBytes_)
+                              ? window_.limit()
                               : std::max(transfer_limits::QueuedAheadBytes, 2 * chunkBytes_);
     return inFlight + next <= limit;
 }

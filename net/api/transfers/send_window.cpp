@@ -37,19 +37,16 @@ int64_t SendWindow::bestRate() const {
     return *std::max_element(rates_.begin(), rates_.end());
 }
 
-int64_t SendWindow::limit(int64_t chunkBytes) const {
-    int64_t wanted = transfer_limits::FirstWindowBytes;
+int64_t SendWindow::limit() const {
+    int64_t wanted = growing_ ? growthWindow_ : firstWindow_;
     if (shortestRoundTripMs_) {
         wanted = std::max(wanted, Gain * bestRate() * std::max<int64_t>(*shortestRoundTripMs_, 1));
-    }
-    if (growing_) {
-        wanted = std::max(wanted, growthWindow_);
     }
     const int64_t share =
         transfer_limits::WindowBytesInAll / static_cast<int64_t>(std::max<size_t>(openWindows(), 1));
     const int64_t bound = std::min({transfer_limits::MaxWindowBytes, share,
                                     library().outgoingBounds.maxQueuedBytes / 4});
-    return std::max(std::min(wanted, bound), chunkBytes);
+    return std::max(std::min(wanted, bound), chunkBytes_);
 }
 
 void SendWindow::sent(int64_t lastByte, int64_t confirmedThrough, int64_t nowMs) {
@@ -73,21 +70,22 @@ void SendWindow::confirmed(int64_t confirmedThrough, int64_t nowMs) {
     if (rate >= fullRate_ + fullRate_ / 4) {
         fullRate_ = rate;
         flatRounds_ = 0;
-        growthWindow_ = std::min(2 * std::max(growthWindow_, transfer_limits::FirstWindowBytes),
-                                 transfer_limits::MaxWindowBytes);
+        growthWindow_ = std::min(2 * growthWindow_, transfer_limits::MaxWindowBytes);
     } else if (++flatRounds_ >= 3) {
         growing_ = false;
     }
     timed_.reset();
 }
 
-void SendWindow::restart() {
+void SendWindow::restart(int64_t chunkBytes) {
+    chunkBytes_ = chunkBytes;
+    firstWindow_ = std::max(transfer_limits::FirstWindowBytes, 2 * chunkBytes);
     timed_.reset();
     shortestRoundTripMs_.reset();
     rates_.fill(0);
     rounds_ = 0;
     growing_ = true;
-    growthWindow_ = 0;
+    growthWindow_ = firstWindow_;
     fullRate_ = 0;
     flatRounds_ = 0;
 }

@@ -8,7 +8,7 @@ namespace qel {
 
 // How many bytes of one transfer paced by its receiver's confirmations may
 // travel unconfirmed, as a TCP window grows. It starts at
-// transfer_limits::FirstWindowBytes and doubles with every round trip whose
+// transfer_limits::FirstWindowBytes (two chunks at least) and doubles with every round trip whose
 // rate grew by a quarter at least, until three round trips in a row did not
 // (the round trips of a small window may be long for reasons of their own,
 // the system holding small writes back); from then on it is twice what the best rate of the last round trips carries in
@@ -27,17 +27,17 @@ class SendWindow {
     SendWindow(const SendWindow&) = delete;
     SendWindow& operator=(const SendWindow&) = delete;
 
-    // The bytes that may be unconfirmed now, for chunks of `chunkBytes`.
-    int64_t limit(int64_t chunkBytes) const;
+    // The bytes that may be unconfirmed now.
+    int64_t limit() const;
 
     // The chunk ending at `lastByte` was handed over at `nowMs`, while the
     // receiver had confirmed up to `confirmedThrough`.
     void sent(int64_t lastByte, int64_t confirmedThrough, int64_t nowMs);
     // The receiver has confirmed up to `confirmedThrough` at `nowMs`.
     void confirmed(int64_t confirmedThrough, int64_t nowMs);
-    // The transfer starts again on a route that may be another: the round
-    // trip and the rate are measured afresh.
-    void restart();
+    // The transfer (re)starts, in chunks of `chunkBytes`, on a route that
+    // may be another: the round trip and the rate are measured afresh.
+    void restart(int64_t chunkBytes);
     // The transfer has ended: its share goes to the others.
     void close();
 
@@ -51,6 +51,8 @@ class SendWindow {
 
     int64_t bestRate() const;  // bytes per ms
 
+    int64_t chunkBytes_ = 0;
+    int64_t firstWindow_ = 0;
     std::optional<TimedChunk> timed_;
     std::optional<int64_t> shortestRoundTripMs_;
     std::array<int64_t, RatesKept> rates_{};  // bytes per ms, the last round trips'
