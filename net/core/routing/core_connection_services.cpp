@@ -25,7 +25,7 @@ std::string CoreConnectionServices::nodeAddress(const std::string& nodeID) {
     return getNodeAddress(nodeID);
 }
 
-void CoreConnectionServices::fileChunkWritten(Session&, const clsPendingPkt&,
+void CoreConnectionServices::fileChunkWritten(Session&, clsPendingPkt&,
                                               const std::shared_ptr<clsSocket>&) {}
 
 void CoreConnectionServices::connectionClosed(Session&, const std::shared_ptr<clsSocket>&) {}

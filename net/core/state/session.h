@@ -98,6 +98,9 @@ struct Session {
     // The transfers this node receives, by request ID (exact), bounded.
     std::unordered_map<std::string, typRunningRequest> runningRequests;
     uint64_t runningRequestsMade = 0;
+    // The transfers this node told lately that it does not follow them, the
+    // latest last, bounded.
+    std::deque<typRefusedTransfer> refusedTransfers;
     // While FileReceived is raised for a FILE that arrived: the node that
     // sent it; none while the node raises it on its own.
     std::optional<std::string> fileSource;

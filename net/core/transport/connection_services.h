@@ -33,8 +33,9 @@ class ConnectionServices {
 
     // A FILE packet carrying a chunk (`chunk.reqID`, to `chunk.Destination`,
     // ending at `chunk.fileProgress`) has been written out by `connection`
-    // of `session`: the upload engine records it and paces its transfer.
-    virtual void fileChunkWritten(Session& session, const clsPendingPkt& chunk,
+    // of `session`: the upload engine records it and paces its transfer; it
+    // may take the chunk's body, which the connection no longer needs.
+    virtual void fileChunkWritten(Session& session, clsPendingPkt& chunk,
                                   const std::shared_ptr<clsSocket>& connection) = 0;
     // `connection` of `session` has closed, its queued packets dropped: the
     // transfers that rode it settle.

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tornel {
 namespace {
@@ -183,6 +185,44 @@ TEST_F(VanishedPeerTest, AKilledReceiversUploadIsCancelled) {
     ASSERT_NO_FATAL_FAILURE(killAlice());
     ASSERT_TRUE(waitUntil([&] { return upload->Status != qel::FS_Transferring; }));
     EXPECT_EQ(upload->Status, qel::FS_Canceled);
+}
+
+// The user stops a download three quarters of the way and resumes its row:
+// Alice sends again no more than what was under way when the row stopped,
+// nothing from the start.
+TEST_F(VanishedPeerTest, AStoppedRowResumedIsSentAgainOnlyWhatWasUnderWay) {
+    constexpr int64_t Size = 8 << 20;
+    const std::string bytes = aliceFile("big.bin", Size);
+    const std::shared_ptr<cDownload> dl = download("big.bin", kAliceID);
+    ASSERT_TRUE(waitUntil(
+        [&] { return dl->bytesPresent() >= Size * 3 / 4 || dl->Status != DL_Downloading; },
+        30000));
+    ASSERT_EQ(dl->Status, DL_Downloading);
+    dl->cancelOp();
+    resumeToTheEnd(dl, bytes);
+    const std::shared_ptr<cDownload> again = bob.state.downloads.item(1);
+    ASSERT_TRUE(again->Range);
+
+    // Each upload of Alice's, as the bytes from where it started to the last
+    // one written out.
+    alice->command("uploads");
+    std::vector<int64_t> lastWritten;
+    for (;;) {
+        const std::optional<std::string> line = alice->lineStartingWith("upload");
+        ASSERT_TRUE(line);
+        if (line->starts_with("uploads done")) {
+            break;
+        }
+        size_t field = 0;
+        for (int quotes = 0; quotes < 8; ++quotes) {
+            field = line->find('"', field) + 1;
+        }
+        lastWritten.push_back(std::stoll(line->substr(line->find(' ', field + 1) + 1)));
+    }
+    ASSERT_EQ(lastWritten.size(), 2U);
+    const int64_t sent = (lastWritten[0] + 1) + (lastWritten[1] + 1 - again->Range->lngStart);
+    EXPECT_GE(sent, Size);
+    EXPECT_LT(sent - Size, Size / 4);
 }
 
 // A pushed file's sender goes away after its first block.
