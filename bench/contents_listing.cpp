@@ -1,6 +1,6 @@
 // Lists a shared tree of 100 000 entries recursively from another node of the
 // same process (GETCONTENTS answered with one CONTENTS), beside `find` over
-// the same tree, and prints both and their ratio (goal: within 2x, under 1 s).
+// the same tree, and prints both and their ratio (goal: within 1.3x).
 #include "platform/event_loop.h"
 #include "platform/socket_control.h"
 #include "qellib/qel.h"
@@ -91,7 +91,6 @@ int main(int argc, char** argv) {
     std::printf("tree: %d entries\n", kFolders * (kFilesPerFolder + 1));
     std::printf("getContents(\"\\\", recursive): %7.3f s  %zu entries\n", listSeconds, listed);
     std::printf("find -L -mindepth 1:          %7.3f s  %zu entries\n", findSeconds, found);
-    std::printf("getContents / find (goal <= 2, under 1 s) ratio %.2f\n",
-                listSeconds / findSeconds);
+    std::printf("getContents / find (goal <= 1.3) ratio %.2f\n", listSeconds / findSeconds);
     return listed == found ? 0 : 1;
 }

@@ -6,7 +6,8 @@
 // same file in 256 KiB blocks in the same run. Each download is checked
 // byte for byte; the processor time of both programs is measured over it.
 //
-//   bench_program_transfer [random-MiB] [text-MiB]   (1024 and 256 by default)
+//   bench_program_transfer [random-MiB] [text-MiB]   (1024 and 256 by default;
+//                                                     0 leaves that file out)
 //
 // It prints, for random bytes and for text (the system's C headers):
 //   program transfer random: R MB/s; sender S s/GiB; receiver V s/GiB; plain copy P MB/s
@@ -22,6 +23,7 @@
 #include "harness/failure.h"
 #include "harness/plain_tcp_copy.h"
 #include "harness/program_process.h"
+#include "harness/sockets.h"
 #include "harness/source_files.h"
 
 #include "core/settings/settings_file.h"
@@ -30,9 +32,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -104,19 +108,34 @@ class Workspace {
     int made_ = 0;
 };
 
+// The program in `folder`, on the offscreen platform, with a runtime folder
+// of its own.
 QProcessEnvironment programEnvironment(const std::string& folder) {
+    const QString runtime = QString::fromStdString(folder + "/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TORNEL_HOME", QString::fromStdString(folder));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", runtime);
     return environment;
 }
 
-// A port of 127.0.0.1 free for the program's listener and for its discovery
-// beside it.
+// Whether a socket of `type` can be bound to `port` of 127.0.0.1 now.
+bool bindable(int type, int port) {
+    const bench::Descriptor probe(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
+    const sockaddr_in address = bench::loopbackAddress(port);
+    return probe.get() >= 0 &&
+           ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+// A port of 127.0.0.1 free for the program's listener, with the port above
+// it free for its discovery.
 int freeProgramPort() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int port = tornel::test::freePort();
-        if (port > 0 && port < 65535 && tornel::test::freePort(SOCK_DGRAM) != port) {
+        if (port > 0 && port < 65535 && bindable(SOCK_DGRAM, port + 1)) {
             return port;
         }
     }
@@ -163,75 +182,107 @@ Measured fasterOf(const Measured& a, const Measured& b) {
     return a.seconds <= b.seconds ? a : b;
 }
 
-// Downloads the file from one program to another, through a delaying relay
-// when `relayed`.
-Measured programTransfer(Workspace& workspace, const std::string& name, bool relayed) {
-    const std::string senderID = tornel::GUID();
-    const std::string receiverID = tornel::GUID();
-    const int senderPort = freeProgramPort();
-    const std::string senderFolder = workspace.programFolder("sender", [&](auto& settings) {
-        settings.setValue("NodeGUID", senderID);
+// The processor time a program has used so far, as it says.
+double processorSeconds(ChildProcess& program) {
+    program.send("cpu");
+    return std::stod(program.expect("cpu", kStartSeconds));
+}
+
+// The node IDs of the two programs of a transfer.
+struct Nodes {
+    std::string sender = tornel::GUID();
+    std::string receiver = tornel::GUID();
+};
+
+// The sender's program folder: the shared folder, and the receiver allowed
+// always, as the access question offers.
+std::string senderFolder(Workspace& workspace, const Nodes& nodes, int port) {
+    return workspace.programFolder("sender", [&](auto& settings) {
+        settings.setValue("NodeGUID", nodes.sender);
         settings.setValue("Name", "Sender");
-        settings.setValue("Port", int64_t{senderPort});
+        settings.setValue("Port", int64_t{port});
         settings.openNode("Folders");
         settings.setValue("Folder", workspace.share(), 1);
         settings.closeNode();
-        // The user allowed the receiver always, as the access question offers.
         settings.openNode("AllowedIDs");
         settings.openNode("Allowed", 1);
-        settings.setValue("ID", receiverID);
+        settings.setValue("ID", nodes.receiver);
         settings.setValue("Name", "Receiver");
         settings.closeNode();
         settings.closeNode();
     });
-    ChildProcess sender("the sending program", {"--program"}, programEnvironment(senderFolder));
-    sender.expect("ready", kStartSeconds);
+}
 
-    std::optional<ChildProcess> relay;
-    int serverPort = senderPort;
-    if (relayed) {
-        relay.emplace("the relay",
-                      QStringList{"--relay", QString::number(senderPort),
-                                  QString::number(std::chrono::microseconds(kRelayDelay).count())});
-        serverPort = std::stoi(relay->expect("ready", kStartSeconds));
-    }
-    const std::string receiverFolder = workspace.programFolder("receiver", [&](auto& settings) {
-        settings.setValue("NodeGUID", receiverID);
+// The receiver's program folder: one server, at `serverPort`.
+std::string receiverFolder(Workspace& workspace, const Nodes& nodes, int serverPort) {
+    return workspace.programFolder("receiver", [&](auto& settings) {
+        settings.setValue("NodeGUID", nodes.receiver);
         settings.setValue("Name", "Receiver");
         settings.setValue("Port", int64_t{freeProgramPort()});
         settings.openNode("Servers");
         settings.setValue("Server", "127.0.0.1:" + std::to_string(serverPort), 1);
         settings.closeNode();
     });
-    ChildProcess receiver("the receiving program", {"--program"},
-                          programEnvironment(receiverFolder));
-    receiver.expect("ready", kStartSeconds);
-    receiver.send("known " + senderID);
-    receiver.expect("known", kStartSeconds);
+}
 
-    const int64_t size = QFileInfo(QString::fromStdString(workspace.source(name))).size();
+// Starts the relay to `targetPort` in `relay`; the port it listens on.
+int startRelay(std::optional<ChildProcess>& relay, int targetPort) {
+    relay.emplace("the relay",
+                  QStringList{"--relay", QString::number(targetPort),
+                              QString::number(std::chrono::microseconds(kRelayDelay).count())});
+    return std::stoi(relay->expect("ready", kStartSeconds));
+}
+
+// The receiver downloads `source` from the sender: the time, the bytes and
+// both programs' processor time; the copy checked byte for byte.
+Measured download(ChildProcess& sender, ChildProcess& receiver, const std::string& senderID,
+                  const std::string& source) {
+    const QFileInfo file(QString::fromStdString(source));
+    const int64_t size = file.size();
     settleDisk();
     Measured measured;
-    measured.senderCpu = -sender.cpuSeconds();
-    measured.receiverCpu = -receiver.cpuSeconds();
-    receiver.send("get " + senderID + " \\" + name);
+    measured.senderCpu = -processorSeconds(sender);
+    measured.receiverCpu = -processorSeconds(receiver);
+    // The one shared folder is the root of the sender's shares.
+    receiver.send("get " + senderID + " \\" + file.fileName().toStdString());
     const std::string done = receiver.expect("done", transferBound(size));
-    measured.senderCpu += sender.cpuSeconds();
-    measured.receiverCpu += receiver.cpuSeconds();
-    measured.seconds = std::stod(done) / 1000;
+    measured.senderCpu += processorSeconds(sender);
+    measured.receiverCpu += processorSeconds(receiver);
+    // "<milliseconds> <bytes> <local path>"
     const size_t bytesAt = done.find(' ') + 1;
     const size_t pathAt = done.find(' ', bytesAt) + 1;
+    measured.seconds = std::stod(done) / 1000;
     measured.bytes = std::stoll(done.substr(bytesAt));
+    if (measured.bytes != size) {
+        throw Failure("the program reported " + std::to_string(measured.bytes) + " bytes of " +
+                      source + ", not " + std::to_string(size));
+    }
+    checkCopy(source, done.substr(pathAt), "the program's download");
+    return measured;
+}
+
+// Downloads the file from one program to another, through a delaying relay
+// when `relayed`.
+Measured programTransfer(Workspace& workspace, const std::string& name, bool relayed) {
+    const Nodes nodes;
+    const int senderPort = freeProgramPort();
+    ChildProcess sender("the sending program", {"--program"},
+                        programEnvironment(senderFolder(workspace, nodes, senderPort)));
+    sender.expect("ready", kStartSeconds);
+    std::optional<ChildProcess> relay;
+    const int serverPort = relayed ? startRelay(relay, senderPort) : senderPort;
+    ChildProcess receiver("the receiving program", {"--program"},
+                          programEnvironment(receiverFolder(workspace, nodes, serverPort)));
+    receiver.expect("ready", kStartSeconds);
+    receiver.send("known " + nodes.sender);
+    receiver.expect("known", kStartSeconds);
+
+    const Measured measured = download(sender, receiver, nodes.sender, workspace.source(name));
     receiver.finish();
     if (relay) {
         relay->finish();
     }
     sender.finish();
-    if (measured.bytes != size) {
-        throw Failure("the program reported " + std::to_string(measured.bytes) + " bytes of " +
-                      name + ", not " + std::to_string(size));
-    }
-    checkCopy(workspace.source(name), done.substr(pathAt), "the program's download of " + name);
     return measured;
 }
 
@@ -244,32 +295,48 @@ void reportTransfer(const char* what, const Measured& program, const Measured& p
     std::fflush(stdout);
 }
 
+// Moves each file whose size is not 0 and prints its figures.
 int orchestrate(int64_t randomMiB, int64_t textMiB) {
     bench::stopOnSignals();
     Workspace workspace;
     std::printf("%lld MiB random, %lld MiB text over 127.0.0.1; the program's default settings\n",
                 static_cast<long long>(randomMiB), static_cast<long long>(textMiB));
     std::fflush(stdout);
-    bench::source_files::writeRandom(workspace.source("random.bin"), randomMiB * kMiB);
-    bench::source_files::writeText(workspace.source("text.txt"), textMiB * kMiB);
-    for (const auto& [name, what] : {std::pair{"random.bin", "random"}, std::pair{"text.txt", "text"}}) {
-        const Measured before = plainCopy(workspace, name);
-        const Measured program = programTransfer(workspace, name, false);
-        const Measured plain = fasterOf(before, plainCopy(workspace, name));
-        reportTransfer(what, program, plain);
+    const struct {
+        const char* name;
+        const char* what;
+        int64_t mib;
+        void (*write)(const std::string&, int64_t);
+    } files[] = {{"random.bin", "random", randomMiB, bench::source_files::writeRandom},
+                 {"text.txt", "text", textMiB, bench::source_files::writeText}};
+    for (const auto& file : files) {
+        if (file.mib == 0) {
+            continue;
+        }
+        file.write(workspace.source(file.name), file.mib * kMiB);
+        const Measured before = plainCopy(workspace, file.name);
+        const Measured program = programTransfer(workspace, file.name, false);
+        const Measured plain = fasterOf(before, plainCopy(workspace, file.name));
+        reportTransfer(file.what, program, plain);
     }
-    const Measured delayed = programTransfer(workspace, "random.bin", true);
-    std::printf("program transfer delayed: %.1f MB/s\n", delayed.megabytesPerSecond());
+    if (randomMiB != 0) {
+        const Measured delayed = programTransfer(workspace, "random.bin", true);
+        std::printf("program transfer delayed: %.1f MB/s\n", delayed.megabytesPerSecond());
+    }
     return 0;
 }
 
-int64_t sizeArgument(char** argv, int argc, int index, int64_t fallback) {
+// The size in MiB that argument `index` gives (0 leaves that file out), or
+// `fallback` when there is none.
+int64_t sizeArgument(int argc, char** argv, int index, int64_t fallback) {
     if (index >= argc) {
         return fallback;
     }
-    const long long mib = std::atoll(argv[index]);
-    if (mib <= 0) {
-        throw Failure(std::string("not a size in MiB: ") + argv[index]);
+    char* end = nullptr;
+    const long long mib = std::strtoll(argv[index], &end, 10);
+    if (end == argv[index] || *end != '\0' || mib < 0 || mib > (int64_t{1} << 30)) {
+        throw Failure(std::string("not a size in MiB: ") + argv[index] +
+                      "\nusage: bench_program_transfer [random-MiB] [text-MiB]");
     }
     return mib;
 }
@@ -292,7 +359,7 @@ int runRole(int argc, char** argv) {
         return 0;
     }
     QCoreApplication application(argc, argv);
-    return orchestrate(sizeArgument(argv, argc, 1, 1024), sizeArgument(argv, argc, 2, 256));
+    return orchestrate(sizeArgument(argc, argv, 1, 1024), sizeArgument(argc, argv, 2, 256));
 }
 
 }  // namespace

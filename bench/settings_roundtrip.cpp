@@ -1,6 +1,7 @@
-// Builds a store of 100 000 entries (a folder listing kept as one array),
-// writes its settings text, reads it back, and prints entries per second for
-// each step; then reads a hostile text of start tags without end tags.
+// Builds a store of 60 000 entries (a folder listing kept as one array, below
+// the 65 536 entries one reading builds), writes its settings text, reads it
+// back, and prints entries per second for each step; then reads a hostile
+// text of 100 000 start tags without end tags.
 #include "qellib/settings.h"
 
 #include <chrono>
@@ -9,7 +10,8 @@
 
 namespace {
 
-constexpr int kEntries = 100000;
+constexpr int kEntries = 60000;
+constexpr int kHostileTags = 100000;
 
 class Stopwatch {
   public:
@@ -55,13 +57,13 @@ int main() {
     }
 
     std::string hostile = "<Settings><A>";
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < kHostileTags; ++i) {
         hostile += "<k" + std::to_string(i) + ">v</x>";
     }
     hostile += "</A></Settings>";
-    stopwatch.lap("(make hostile text)", kEntries);
+    stopwatch.lap("(make hostile text)", kHostileTags);
     copy.LoadXML(hostile);
-    stopwatch.lap("read hostile text", kEntries);
+    stopwatch.lap("read hostile text", kHostileTags);
     std::printf("settings text: %zu bytes, hostile text: %zu bytes\n", text.size(), hostile.size());
     return 0;
 }

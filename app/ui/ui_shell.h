@@ -32,6 +32,7 @@ class UiShell : public Shell {
     std::shared_ptr<DownloadWindow> newDownloadWindow(
         const std::shared_ptr<cDownload>& download) override;
     void newConv(const qel::typNodeInfo& node) override;
+    void newConvFromPeer(const qel::typNodeInfo& node) override;
     void unloadAll() override;
     void usersWindowShowUsers() override;
     void setConnectionLabel(const std::string& text) override;

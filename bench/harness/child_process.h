@@ -6,26 +6,28 @@
 #include <QProcess>
 
 #include <sys/prctl.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 namespace bench {
 
 // A copy of this program in another role: its standard input carries
-// commands, its standard output is read line by line, its standard error
-// goes to ours. It dies with the benchmark (a parent-death signal), and is
-// killed when the object goes without `finish`.
+// commands, its standard output is read line by line, and what it writes to
+// its standard error is kept for the message of a failure (Qt's notes on the
+// offscreen platform would only clutter a good run). It dies with the
+// benchmark (a parent-death signal), and is killed when the object goes
+// without `finish`.
 class ChildProcess {
   public:
+    using Clock = std::chrono::steady_clock;
+
     ChildProcess(std::string name, const QStringList& arguments,
                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
         : name_(std::move(name)) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setProcessEnvironment(environment);
         process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process_.start(QCoreApplication::applicationFilePath(), arguments);
@@ -51,9 +53,7 @@ class ChildProcess {
     // space, within `seconds`. A line "failed <why>" from the child, its
     // end, or the time running out is a failure that names the child.
     std::string expect(const std::string& key, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(seconds));
+        const Clock::time_point deadline = after(seconds);
         for (;;) {
             while (process_.canReadLine()) {
                 const std::string line = process_.readLine().trimmed().toStdString();
@@ -61,67 +61,55 @@ class ChildProcess {
                     return line.substr(std::min(line.size(), key.size() + 1));
                 }
                 if (line.starts_with("failed ")) {
-                    throw Failure(name_ + ": " + line.substr(7));
+                    throw failure(line.substr(7));
                 }
             }
             throwIfStopRequested();
             if (process_.state() == QProcess::NotRunning) {
-                throw Failure(name_ + " ended before it said \"" + key + "\"");
+                throw failure("ended before it said \"" + key + "\"");
             }
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (Clock::now() > deadline) {
                 std::ostringstream text;
-                text << name_ << " did not say \"" << key << "\" within " << seconds << " s";
-                throw Failure(text.str());
+                text << "did not say \"" << key << "\" within " << seconds << " s";
+                throw failure(text.str());
             }
             process_.waitForReadyRead(100);
         }
     }
 
     // Ends the child's input, which asks it to end, and waits up to
-    // `seconds` for it to do so.
+    // `seconds` for it to do so without a failure.
     void finish(double seconds = 60) {
         process_.closeWriteChannel();
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(seconds));
-        while (!process_.waitForFinished(100)) {
+        const Clock::time_point deadline = after(seconds);
+        while (process_.state() != QProcess::NotRunning && !process_.waitForFinished(100)) {
             throwIfStopRequested();
-            if (process_.state() == QProcess::NotRunning) {
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                throw Failure(name_ + " did not end within its bound after its input ended");
+            if (Clock::now() > deadline) {
+                throw failure("did not end within " + std::to_string(int(seconds)) +
+                              " s of the end of its input");
             }
         }
         if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0) {
-            throw Failure(name_ + " ended with a failure");
+            throw failure("ended with a failure");
         }
-    }
-
-    // The processor time (user and system, every thread) the child has
-    // used so far, in seconds.
-    double cpuSeconds() const {
-        std::ifstream stat("/proc/" + std::to_string(process_.processId()) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // The fields after the command name, which ends at the last ')':
-        // state is field 3, utime 14 and stime 15.
-        const size_t nameEnd = text.rfind(')');
-        if (nameEnd == std::string::npos) {
-            throw Failure("the processor time of " + name_ + " cannot be read");
-        }
-        std::istringstream fields(text.substr(nameEnd + 2));
-        std::string skipped;
-        for (int field = 3; field < 14; ++field) {
-            fields >> skipped;
-        }
-        long long userTicks = 0;
-        long long systemTicks = 0;
-        fields >> userTicks >> systemTicks;
-        return static_cast<double>(userTicks + systemTicks) /
-               static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 
   private:
+    static Clock::time_point after(double seconds) {
+        return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(seconds));
+    }
+
+    // A failure that names the child and shows the end of its standard error.
+    Failure failure(const std::string& what) {
+        std::string errors = process_.readAllStandardError().toStdString();
+        constexpr size_t kShown = 4000;
+        if (errors.size() > kShown) {
+            errors = "..." + errors.substr(errors.size() - kShown);
+        }
+        return Failure(name_ + ": " + what + (errors.empty() ? "" : "; it wrote:\n" + errors));
+    }
+
     std::string name_;
     QProcess process_;
 };

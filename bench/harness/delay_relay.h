@@ -2,10 +2,9 @@
 
 #include "failure.h"
 #include "lines.h"
+#include "sockets.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -34,64 +33,31 @@ class DelayRelay {
     using Clock = std::chrono::steady_clock;
 
     DelayRelay(int targetPort, Clock::duration delay)
-        : target_(loopback(targetPort)), delay_(delay), listener_(openListener()) {}
+        : target_(loopbackAddress(targetPort)), delay_(delay), listener_(openListener()) {}
 
     // Says "ready <port>", then relays until standard input ends.
     void run() {
         say("ready " + std::to_string(port()));
-        std::vector<pollfd> polled;
         for (;;) {
             // One moment for the whole pass, so that bytes falling due are
             // either polled for room or counted in the wait.
             const Clock::time_point now = Clock::now();
-            polled.clear();
-            polled.push_back({STDIN_FILENO, POLLIN, 0});
-            polled.push_back({listener_.get(), POLLIN, 0});
-            for (Link& link : links_) {
-                polled.push_back({link.client.get(), link.eventsOf(link.client.get(), now), 0});
-                polled.push_back({link.server.get(), link.eventsOf(link.server.get(), now), 0});
-            }
+            pollFor(now);
             const timespec wait = untilNextDue(now);
-            if (::ppoll(polled.data(), polled.size(), &wait, nullptr) < 0 && errno != EINTR) {
+            if (::ppoll(polled_.data(), polled_.size(), &wait, nullptr) < 0 && errno != EINTR) {
                 throw Failure("relay: poll failed");
             }
-            if (polled[0].revents != 0 && inputEnded()) {
+            if (polled_[0].revents != 0 && inputEnded()) {
                 return;
             }
-            if (polled[1].revents != 0) {
-                accept();
-            }
-            size_t index = 2;
-            for (auto link = links_.begin(); link != links_.end();) {
-                const bool clientReady = polled[index++].revents != 0;
-                const bool serverReady = polled[index++].revents != 0;
-                link->step(clientReady, serverReady, delay_);
-                link = link->over() ? links_.erase(link) : std::next(link);
+            stepLinks();
+            if (polled_[1].revents != 0) {
+                accept();  // after the links: a new one has no place in this pass
             }
         }
     }
 
   private:
-    // A file descriptor closed when it goes.
-    class Descriptor {
-      public:
-        explicit Descriptor(int fd = -1) : fd_(fd) {}
-        Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-        Descriptor& operator=(Descriptor&& other) noexcept {
-            std::swap(fd_, other.fd_);
-            return *this;
-        }
-        ~Descriptor() {
-            if (fd_ >= 0) {
-                ::close(fd_);
-            }
-        }
-        int get() const { return fd_; }
-
-      private:
-        int fd_;
-    };
-
     // Bytes read at one moment, due for sending `delay` later.
     struct Held {
         Clock::time_point due;
@@ -112,6 +78,7 @@ class DelayRelay {
         bool inputEnded = false;
         bool outputShut = false;
         bool broken = false;
+        std::vector<char> buffer;  // what one read takes, before it is held
 
         bool wantsRead() const { return !inputEnded && !broken && heldBytes < kHeldBound; }
         bool wantsWrite(Clock::time_point now) const {
@@ -119,7 +86,7 @@ class DelayRelay {
         }
 
         void read(Clock::duration delay) {
-            std::vector<char> buffer(kReadSize);
+            buffer.resize(kReadSize);
             while (wantsRead()) {
                 const ssize_t n = ::recv(from, buffer.data(), buffer.size(), MSG_DONTWAIT);
                 if (n > 0) {
@@ -192,14 +159,6 @@ class DelayRelay {
         }
     };
 
-    static sockaddr_in loopback(int port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        return address;
-    }
-
     static void sendAtOnce(int fd) {
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -207,7 +166,7 @@ class DelayRelay {
 
     static Descriptor openListener() {
         Descriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        sockaddr_in address = loopback(0);
+        sockaddr_in address = loopbackAddress(0);
         if (listener.get() < 0 ||
             ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener.get(), 64) != 0) {
@@ -242,6 +201,28 @@ class DelayRelay {
         }
     }
 
+    // Standard input, the listener, then both sockets of each link.
+    void pollFor(Clock::time_point now) {
+        polled_.clear();
+        polled_.push_back({STDIN_FILENO, POLLIN, 0});
+        polled_.push_back({listener_.get(), POLLIN, 0});
+        for (const Link& link : links_) {
+            polled_.push_back({link.client.get(), link.eventsOf(link.client.get(), now), 0});
+            polled_.push_back({link.server.get(), link.eventsOf(link.server.get(), now), 0});
+        }
+    }
+
+    // Moves what each link can move; a link that is over goes.
+    void stepLinks() {
+        size_t index = 2;
+        for (auto link = links_.begin(); link != links_.end();) {
+            const bool clientReady = polled_[index++].revents != 0;
+            const bool serverReady = polled_[index++].revents != 0;
+            link->step(clientReady, serverReady, delay_);
+            link = link->over() ? links_.erase(link) : std::next(link);
+        }
+    }
+
     // Whether standard input has ended (it carries nothing else).
     static bool inputEnded() {
         char byte = 0;
@@ -267,6 +248,7 @@ class DelayRelay {
     Clock::duration delay_;
     Descriptor listener_;
     std::list<Link> links_;
+    std::vector<pollfd> polled_;
 };
 
 }  // namespace bench

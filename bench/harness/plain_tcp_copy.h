@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "lines.h"
+#include "sockets.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,31 +19,6 @@
 // connection in blocks, read and written at their offsets, with nothing else
 // on the way. Each side runs in a process of its own.
 namespace bench::plain_copy {
-
-inline sockaddr_in loopbackAddress(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
-
-// A file descriptor closed when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 inline void check(bool ok, const char* what) {
     if (!ok) {

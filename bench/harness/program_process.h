@@ -16,6 +16,7 @@
 #include "platform/desktop_services.h"
 #include "platform/event_loop.h"
 #include "platform/socket_control.h"
+#include "support/process_resources.h"
 #include "ui/program_actions.h"
 #include "ui/ui_shell.h"
 
@@ -36,6 +37,8 @@
 // the windows, the settings of its program folder $TORNEL_HOME), in a
 // process of the benchmark that follows commands on standard input:
 //   "known <nodeID>"             says "known" once the node is known
+//   "cpu"                        says "cpu <seconds>": the processor time
+//                                (user and system) the process has used
 //   "get <nodeID> <remotePath>"  downloads the file as a double-click in the
 //                                Explore view does; says "done <ms> <bytes>
 //                                <local path>" or "failed <why>"
@@ -100,6 +103,8 @@ class Commands {
         words >> command >> nodeID;
         if (command == "known") {
             awaitedNode_ = nodeID;
+        } else if (command == "cpu") {
+            say("cpu " + std::to_string(tornel::test::processCpuSeconds()));
         } else if (command == "get") {
             std::string remotePath;
             std::getline(words >> std::ws, remotePath);
@@ -152,12 +157,13 @@ class Commands {
         const tornel::cDownload& download = *watched.download;
         const Clock::time_point now = Clock::now();
         if (tornel::isFinished(download)) {
-            if (download.Status == tornel::DL_Complete) {
+            if (download.Status() == tornel::DL_Complete) {
                 const std::chrono::duration<double, std::milli> took = now - watched.start;
                 say("done " + std::to_string(took.count()) + " " + std::to_string(download.lngSize) +
                     " " + download.localPath);
             } else {
-                say("failed the download ended: " + download.extendedStatus);
+                const std::string reason = download.extendedStatus();
+                say("failed the download was cancelled" + (reason.empty() ? "" : " (" + reason + ")"));
             }
             watched_.reset();
             return;
@@ -167,7 +173,7 @@ class Commands {
             watched.lastProgress = now;
         } else if (now - watched.lastProgress > kStallBound) {
             say("failed the download made no progress for 60 s at byte " +
-                std::to_string(watched.bytes + 1) + " (" + download.extendedStatus + ")");
+                std::to_string(watched.bytes + 1) + " (" + download.extendedStatus() + ")");
             watched_.reset();
         }
     }

@@ -80,69 +80,73 @@ AcceptLimits AcceptGate::limits() const {
 
 void AcceptGate::setLimits(std::optional<AcceptLimits> limits) {
     override_ = limits;
-    updateListeners();
 }
 
-// Every listener waits while the process holds all it may and none of it can
-// make room.
-bool AcceptGate::mustPause() const {
-    return accepted_ >= limits().total && unproven_.empty();
+int64_t AcceptGate::heldBy(const std::string& address) const {
+    const auto found = byAddress_.find(address);
+    return found != byAddress_.end() ? found->second.count() : 0;
 }
 
 bool AcceptGate::admit(QTcpSocket& socket) {
     const AcceptLimits bounds = limits();
     std::string address = dottedIPv4(socket.peerAddress());
-    const auto held = byAddress_.find(address);
-    const int64_t fromAddress = held != byAddress_.end() ? held->second : 0;
-    if (fromAddress >= bounds.perAddress) {
+    const int64_t held = heldBy(address);
+    if (held >= bounds.perAddress) {
         logRefusal(Refusal::ConnectionRefused,
                    "Connection from " + address +
                        " closed: its address holds its share of connections (" +
-                       std::to_string(fromAddress) + ")");
-        updateListeners();
+                       std::to_string(held) + ")");
         return false;
     }
-    if (accepted_ >= bounds.total && !makeRoom()) {
-        logRefusal(Refusal::ConnectionRefused, "Connection from " + address +
-                                                   " closed: " + std::to_string(accepted_) +
-                                                   " connections are open, the most taken");
-        updateListeners();
+    if (accepted_ >= bounds.total && !makeRoomFor(address, held)) {
+        logRefusal(Refusal::ConnectionRefused,
+                   "Connection from " + address + " closed: " + std::to_string(accepted_) +
+                       " connections are open, the most taken, and its address holds as "
+                       "many as any");
         return false;
     }
-    ++byAddress_[address];
+    Holding& holding = byAddress_[address];
+    holding.unproven.push_back(&socket);
+    admitted_.emplace(&socket, Admitted{address, false, std::prev(holding.unproven.end())});
+    rerank(address, held, held + 1);
     ++accepted_;
-    unproven_.emplace_back(&socket);
-    admitted_.emplace(&socket, Admitted{std::move(address), std::prev(unproven_.end())});
     const QTcpSocket* key = &socket;
     QObject::connect(&socket, &QObject::destroyed, [key] { AcceptGate::instance().release(key); });
-    updateListeners();
     return true;
 }
 
 void AcceptGate::markProven(const QTcpSocket& socket) {
     const auto found = admitted_.find(&socket);
-    if (found == admitted_.end() || found->second.unproven == unproven_.end()) {
+    if (found == admitted_.end() || found->second.proven) {
         return;
     }
-    unproven_.erase(found->second.unproven);
-    found->second.unproven = unproven_.end();
-    updateListeners();
+    Admitted& admitted = found->second;
+    Holding& holding = byAddress_.at(admitted.address);
+    holding.proven.splice(holding.proven.end(), holding.unproven, admitted.place);
+    admitted.proven = true;
 }
 
-// Closes the oldest connection whose peer has not proven itself, so that a
-// stranger who holds connections without a word keeps nobody out; whether
-// there was one. Its peer sees it closed, and its owner a reset.
-bool AcceptGate::makeRoom() {
-    if (unproven_.empty()) {
+// A newcomer's address that holds nothing always gets in; one that holds
+// some only while another holds at least two more, so that places do not
+// pass back and forth between equals. The place comes from the oldest
+// connection of the address holding most that has sent no whole packet, else
+// from its newest. Its peer sees it closed, and its owner a reset.
+bool AcceptGate::makeRoomFor(const std::string& address, int64_t held) {
+    if (ranking_.empty()) {
         return false;
     }
-    QTcpSocket* oldest = unproven_.front();
-    const std::string address = admitted_.at(oldest).address;
-    release(oldest);  // its descriptor closes here, not when the socket goes
+    const auto [most, richest] = *ranking_.rbegin();  // a copy: the release changes the ranking
+    if (held > 0 && most < held + 2) {
+        return false;
+    }
+    const Holding& holding = byAddress_.at(richest);
+    QTcpSocket* victim =
+        !holding.unproven.empty() ? holding.unproven.front() : holding.proven.back();
+    release(victim);  // its descriptor closes here, not when the socket goes
     logRefusal(Refusal::ConnectionRefused,
-               "Connection from " + address +
-                   " closed: it sent no packet, and a new connection needs its place");
-    oldest->abort();
+               "Connection from " + richest + " closed: its address holds the most connections (" +
+                   std::to_string(most) + "), and one from " + address + " needs a place");
+    victim->abort();
     return true;
 }
 
@@ -151,43 +155,41 @@ void AcceptGate::release(const QTcpSocket* socket) {
     if (found == admitted_.end()) {
         return;  // closed to make room before
     }
-    if (found->second.unproven != unproven_.end()) {
-        unproven_.erase(found->second.unproven);
-    }
     const std::string address = std::move(found->second.address);
+    const auto holding = byAddress_.find(address);
+    const int64_t held = holding->second.count();
+    (found->second.proven ? holding->second.proven : holding->second.unproven)
+        .erase(found->second.place);
     admitted_.erase(found);
-    uncount(address);
+    if (held == 1) {
+        byAddress_.erase(holding);
+    }
+    rerank(address, held, held - 1);
+    --accepted_;
+    resumeStarved();
 }
 
-void AcceptGate::uncount(const std::string& address) {
-    const auto found = byAddress_.find(address);
-    if (found != byAddress_.end() && --found->second <= 0) {
-        byAddress_.erase(found);
+void AcceptGate::rerank(const std::string& address, int64_t before, int64_t after) {
+    if (before > 0) {
+        ranking_.erase({before, address});
     }
-    --accepted_;
-    updateListeners();
-    if (!paused_) {
-        for (const QPointer<QTcpServer>& listener : std::exchange(starved_, {})) {
-            if (!listener.isNull()) {
-                resume(*listener);
-            }
+    if (after > 0) {
+        ranking_.emplace(after, address);
+    }
+}
+
+void AcceptGate::resumeStarved() {
+    for (const QPointer<QTcpServer>& listener : std::exchange(starved_, {})) {
+        if (!listener.isNull()) {
+            resume(*listener);
         }
     }
 }
 
-void AcceptGate::addListener(QTcpServer& listener) {
-    listeners_.emplace_back(&listener);
-    if (paused_) {
-        pause(listener);
-    }
-}
-
 void AcceptGate::removeListener(QTcpServer& listener) {
-    const auto gone = [&listener](const QPointer<QTcpServer>& held) {
+    std::erase_if(starved_, [&listener](const QPointer<QTcpServer>& held) {
         return held.isNull() || held.data() == &listener;
-    };
-    std::erase_if(listeners_, gone);
-    std::erase_if(starved_, gone);
+    });
 }
 
 void AcceptGate::listenerStarved(QTcpServer& listener) {
@@ -200,35 +202,8 @@ void AcceptGate::listenerStarved(QTcpServer& listener) {
             return;
         }
         starved_.erase(starved);
-        if (!paused_) {
-            resume(listener);
-        }
+        resume(listener);
     });
-}
-
-// Pauses every listener on reaching the bound with no room to make, and
-// resumes them all once there is room again.
-void AcceptGate::updateListeners() {
-    const bool pausing = mustPause();
-    if (pausing == paused_) {
-        return;
-    }
-    paused_ = pausing;
-    if (pausing) {
-        logRefusal(Refusal::ConnectionRefused,
-                   "New connections wait: " + std::to_string(accepted_) +
-                       " accepted connections are open, the most taken");
-    }
-    for (const QPointer<QTcpServer>& listener : listeners_) {
-        if (listener.isNull()) {
-            continue;
-        }
-        if (pausing) {
-            pause(*listener);
-        } else {
-            resume(*listener);
-        }
-    }
 }
 
 }  // namespace platform

@@ -9,17 +9,20 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 // Counts the connections the process's listeners accepted, by peer address,
 // from their accept until their socket is gone (its descriptor closed). At
-// the bound, a new connection takes the place of the oldest one whose peer
-// has not proven itself (sent a whole packet); while every connection is
-// proven, every listener stops accepting.
+// the bound, a new connection takes the place of one from the address that
+// holds the most (its oldest whose peer has not proven itself by a whole
+// packet, else its newest), unless its own address holds about as many:
+// strangers who fill the bound from a few addresses keep no new address out.
 class AcceptGate {
   public:
     static AcceptGate& instance();
@@ -36,36 +39,46 @@ class AcceptGate {
     // Whether the connection `socket` just accepted may stay; when it may,
     // it is counted until the socket is destroyed (or closed to make room).
     bool admit(QTcpSocket& socket);
-    // The peer of an accepted connection has proven itself: the connection
-    // is never closed to make room for another.
+    // The peer of an accepted connection has proven itself: its address
+    // gives up such a connection for a newcomer only once it has no other.
     void markProven(const QTcpSocket& socket);
 
-    // A listener the gate pauses and resumes; it leaves the gate when destroyed.
-    void addListener(QTcpServer& listener);
-    void removeListener(QTcpServer& listener);
     // The system refused a listener a descriptor: it pauses until a
     // connection closes, or for a short while at most.
     void listenerStarved(QTcpServer& listener);
+    // A listener is destroyed: it is resumed no more.
+    void removeListener(QTcpServer& listener);
 
   private:
+    using Sockets = std::list<QTcpSocket*>;
+
+    // What one peer address holds, each list oldest first.
+    struct Holding {
+        Sockets unproven;
+        Sockets proven;
+        int64_t count() const { return static_cast<int64_t>(unproven.size() + proven.size()); }
+    };
     struct Admitted {
         std::string address;
-        std::list<QTcpSocket*>::iterator unproven;  // unproven_.end() once proven
+        bool proven = false;
+        Sockets::iterator place;  // in its holding's list
     };
 
+    int64_t heldBy(const std::string& address) const;
+    // Closes a connection of the address holding most, so that one from
+    // `address` (which holds `held`) can take its place; whether it did.
+    bool makeRoomFor(const std::string& address, int64_t held);
     void release(const QTcpSocket* socket);
-    void uncount(const std::string& address);
-    bool makeRoom();
-    void updateListeners();
-    bool mustPause() const;
+    // Keeps the ranking of addresses by what they hold as `address` goes
+    // from holding `before` to `after`.
+    void rerank(const std::string& address, int64_t before, int64_t after);
+    void resumeStarved();
 
     std::optional<AcceptLimits> override_;
-    std::map<std::string, int64_t> byAddress_;
+    std::map<std::string, Holding> byAddress_;
+    std::set<std::pair<int64_t, std::string>> ranking_;  // (held, address): most last
     std::unordered_map<const QTcpSocket*, Admitted> admitted_;
-    std::list<QTcpSocket*> unproven_;  // admitted and not proven, oldest first
     int64_t accepted_ = 0;
-    bool paused_ = false;
-    std::vector<QPointer<QTcpServer>> listeners_;
     std::vector<QPointer<QTcpServer>> starved_;  // paused for want of a descriptor
 };
 

@@ -11,7 +11,6 @@
 namespace platform {
 
 GatedServer::GatedServer() {
-    AcceptGate::instance().addListener(*this);
     // Out of descriptors (the process's files and outgoing connections took
     // them): Qt would try again at once for as long as it lasts.
     QObject::connect(this, &QTcpServer::acceptError, this,

@@ -11,9 +11,9 @@ namespace platform {
 inline constexpr qint64 UnprovenReadPieceBytes = 16 * 1024;
 
 // A listener whose accepted connections are asked to be unbuffered streams,
-// and which takes only the connections the accept gate admits: it pauses
-// while the process holds as many as it may and none of them can make room,
-// and closes at once one from an address that holds its share.
+// and which takes only the connections the accept gate admits: one it does
+// not (from an address that holds its share, or at the bound one whose
+// address holds about as many as any) is closed at once.
 class GatedServer : public QTcpServer {
   public:
     GatedServer();

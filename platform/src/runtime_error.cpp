@@ -71,6 +71,8 @@ RuntimeError errorFromErrno(int errnoValue) {
             return RuntimeError(rt::OutOfMemory);
         case EBADF:
             return RuntimeError(rt::BadFileNameOrNumber);
+        case ENAMETOOLONG:
+            return RuntimeError(rt::BadFileNameOrNumber, "File name too long");
         default:
             return RuntimeError(rt::PathFileAccessError);
     }

@@ -1,10 +1,12 @@
 #include "core/network/node_bring_up.h"
+#include "support/download_phases.h"
 #include "core/push/file_push.h"
 #include "core/push/upload.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "core/transfers/transfer_lists.h"
 #include "core/util/utilities.h"
+#include "platform/event_loop.h"
 #include "platform/socket_control.h"
 #include "qellib/x_file.h"
 #include "screens/modal_shot.h"
@@ -185,7 +187,7 @@ void addDownload(AppState& state, const std::string& name, int32_t status, int64
     dl->remotePath = "\\Music\\" + name;
     dl->localPath = state.DownloadPath + "/" + name;
     dl->nodeID = "SHARER";
-    dl->Status = status;
+    test::putInPhase(*dl, status);
     dl->lngProgress = progress;
     dl->lngSize = size;
     state.downloads.add(dl, dl->Key);
@@ -200,9 +202,9 @@ void transferStatusScreens(ScreenSet& set, ui::TransfersWindow& frm) {
     frm.lvDown->clear();
     state.users.add(std::make_shared<cUser>(cUser{"LONGER", "Bartholomew Fitzgerald"}), "LONGER");
     for (const StatusRow& row : kStatusRows) {
-        addDownload(state, row.name, row.status, row.progress, row.size);
+        addDownload(state, row.name, DL_Pending, row.progress, row.size);
         const std::shared_ptr<cDownload> dl = state.downloads.item("KEY-" + std::string(row.name));
-        dl->extendedStatus = row.extended;
+        test::putInPhase(*dl, row.status, row.extended);
         dl->nodeID = row.fromLongName ? "LONGER" : "SHARER";
     }
     state.downloads.item("KEY-" + std::string(kStatusRows[0].name))->lngThisChunk =
@@ -211,6 +213,33 @@ void transferStatusScreens(ScreenSet& set, ui::TransfersWindow& frm) {
     frm.timUpdate_Timer();
     shot(set, QStringLiteral("transfers-window-statuses"), frm);
     smallestAndLarge(frm, QStringLiteral("transfers-window-statuses"), {1100, 760},
+                     [&](const QString& name) { shot(set, name, frm); });
+    state.users.remove("LONGER");
+}
+
+// Long names, and names that differ only at their ends, from a peer with a
+// long name: the names keep their share, cut in the middle, at the
+// window's own size, its least and a large one.
+void transferLongNameScreens(ScreenSet& set, ui::TransfersWindow& frm) {
+    AppState& state = set.state;
+    state.downloads.clear();
+    frm.lvDown->clear();
+    state.users.add(std::make_shared<cUser>(
+                        cUser{"LONGER", "Bartholomew Fitzgerald-Montgomery of the Western Isles"}),
+                    "LONGER");
+    int k = 0;
+    for (const char* name : kLongFileNames) {
+        const int32_t status = k % 3 == 0   ? DL_Downloading
+                               : k % 3 == 1 ? DL_Complete
+                                            : DL_Cancelled;
+        addDownload(state, name, status, 1048575, 4194304);
+        state.downloads.item("KEY-" + std::string(name))->nodeID = k % 2 ? "LONGER" : "SHARER";
+        ++k;
+    }
+    frm.lvDown->clearSelection();
+    frm.timUpdate_Timer();
+    shot(set, QStringLiteral("transfers-window-long-names"), frm);
+    smallestAndLarge(frm, QStringLiteral("transfers-window-long-names"), {1100, 760},
                      [&](const QString& name) { shot(set, name, frm); });
     state.users.remove("LONGER");
 }
@@ -263,29 +292,38 @@ void transfersScreens(ScreenSet& set) {
     shot(set, QStringLiteral("transfers-window-uploads-hidden"), *frm);
     frm->toggleUploads();
     transferStatusScreens(set, *frm);
+    transferLongNameScreens(set, *frm);
     frm->close();
     state.downloads.clear();
 }
 
-// Grants for a while carry no name: the settings list the name the library
-// knows for the node, else the node's ID.
-void namelessGrantScreen(ScreenSet& set) {
+// A permanent grant saved without a name shows the name the library knows
+// for the node, else the node's ID; grants for a while are not listed
+// among the users who always have permission.
+void grantScreens(ScreenSet& set) {
     AppState& state = set.state;
     state.allowedIDs.clear();
-    const auto allow = [&](const std::string& id, const std::string& name) {
+    const auto allow = [&](const std::string& id, const std::string& name, bool always) {
         auto grant = std::make_shared<cAllowedID>();
         grant->id = id;
         grant->Name = name;
-        grant->NeverExpires = !name.empty();
+        grant->NeverExpires = always;
+        grant->Expires = always ? 0 : platform::tickCount() + 300000;
         state.allowedIDs.add(std::move(grant));
     };
-    allow("5F0C", "Tom");
-    allow("SHARER", "");
-    allow("77A1C0DE-0000-4000-8000-00000000F00D", "");
+    allow("5F0C", "Tom", true);
+    allow("SHARER", "", true);
+    allow("77A1C0DE-0000-4000-8000-00000000F00D", "", true);
     ui::SettingsWindow& window = set.shell.settingsWindow();
     window.mnuSettings_Click();
     window.dialog->tabSettings->setCurrentIndex(0);
     shot(set, QStringLiteral("settings-general-nameless-grant"), window);
+    state.allowedIDs.clear();
+    allow("PLAIN", "", false);
+    allow("5F0C", "Tom", true);
+    allow("SHARER", "", false);
+    window.mnuSettings_Click();
+    shot(set, QStringLiteral("settings-general-timed-grant"), window);
     window.dialog->cmdCancel_Click();
     state.allowedIDs.clear();
 }
@@ -296,7 +334,7 @@ void classicChatScreens(ScreenSet& set) {
     node.ID = "SCREEN-PEER";
     node.Name = "Margaret";
     node.sharingFiles = true;
-    ui::openClassicChatWindow(state, node, {});
+    ui::openClassicChatWindow(state, node, {}).show();
     QPointer<ui::ClassicChatWindow> frm =
         dynamic_cast<ui::ClassicChatWindow*>(state.chatWindows.item("SCREEN-PEER").get());
     frm->timPing->stop();
@@ -321,7 +359,7 @@ void classicChatScreens(ScreenSet& set) {
     node.ID = "SCREEN-PLAIN";
     node.Name = "Bartholomew Fitzgerald-Montgomery of the Western Isles";
     node.sharingFiles = false;
-    ui::openClassicChatWindow(state, node, {});
+    ui::openClassicChatWindow(state, node, {}).show();
     QPointer<ui::ClassicChatWindow> other =
         dynamic_cast<ui::ClassicChatWindow*>(state.chatWindows.item("SCREEN-PLAIN").get());
     other->timPing->stop();
@@ -371,7 +409,7 @@ void classicScreens(ScreenSet& set) {
         filesScreens(set, found.front());
         pushAnswers(set, found.front().ID);
     }
-    namelessGrantScreen(set);
+    grantScreens(set);
     transfersScreens(set);
     classicChatScreens(set);
     users.hide();

@@ -87,6 +87,14 @@ void confirmScreens(ScreenSet& set) {
         set.shots.window(QStringLiteral("confirm-long-name"), shown.prompt);
     }
     {
+        // A long name beside a long file name: the name keeps 20 characters
+        // before the file's name gives way in its middle.
+        ShownPrompt shown(set.state, "Carla's Desktop in the Living Room",
+                          "/home/sam/Shared/Videos/"
+                          "Grandmother's ninetieth birthday party in the garden, complete.mkv");
+        set.shots.window(QStringLiteral("confirm-long-name-long-file"), shown.prompt);
+    }
+    {
         // Two requests waiting: the second prompt stands above the first.
         ShownPrompt first(set.state, "Ann", "/home/sam/Shared/Music/Holiday.mp3");
         ShownPrompt second(set.state, "Bob Sample", "/home/sam/Shared/Photos/beach.jpg");

@@ -1,4 +1,5 @@
 #include "core/chat/chat_conversation.h"
+#include "support/download_phases.h"
 #include "core/downloads/download_manager.h"
 #include "core/program/program.h"
 #include "core/program/shutdown.h"
@@ -62,7 +63,7 @@ std::shared_ptr<cDownload> addDownload(AppState& state, const std::string& name,
     dl->remotePath = "\\Shared\\" + name;
     dl->localPath = state.programFile(name);
     dl->nodeID = "5E5E";
-    dl->Status = status;
+    test::putInPhase(*dl, status);
     state.downloads.add(dl, dl->Key);
     return dl;
 }

@@ -1,6 +1,8 @@
+#include "core/downloads/download_manager.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "screens/screens.h"
+#include "support/download_phases.h"
 #include "ui/download/download_status_window.h"
 
 #include <memory>
@@ -84,6 +86,63 @@ void longName(ui::DownloadStatusWindow& w) {
     w.setCaption("43% - " + name);
 }
 
+// A download that ran, then ended as `end` leaves it, its window written by
+// the core from the download's phase.
+void endedScreen(ScreenSet& set, const char* name, const std::string& fileName,
+                 void (*end)(cDownload&)) {
+    auto record = std::make_shared<cDownload>(set.state);
+    record->Key = name;
+    record->localPath = set.state.DownloadPath + "/" + fileName;
+    record->lngSize = 124000000;
+    record->lngProgress = 52700000;
+    ui::DownloadStatusWindow window(set.state, record);
+    record->statusWindow = std::shared_ptr<DownloadWindow>(&window, [](DownloadWindow*) {});
+    window.showStatus(false);
+    downloading(window);
+    window.setFileName(fileName);
+    test::putInPhase(*record, DL_Downloading);
+    end(*record);
+    set.shots.window(QString::fromLatin1(name), window);
+    window.hide();
+    record->statusWindow.reset();
+}
+
+void endedScreens(ScreenSet& set) {
+    const std::string longName =
+        "Minutes of the annual general meeting of the allotment society, with appendices.pdf";
+    endedScreen(set, "download-ended-failed", "Holiday photos.zip",
+                [](cDownload& dl) { dl.moveTo(Stage::Stopped, "Disk full"); });
+    endedScreen(set, "download-ended-stopped", "Holiday photos.zip",
+                [](cDownload& dl) { dl.cancelOp(); });
+    endedScreen(set, "download-ended-stopped-long-name", longName,
+                [](cDownload& dl) { dl.cancelOp(); });
+    endedScreen(set, "download-ended-complete", "Holiday photos.zip", [](cDownload& dl) {
+        dl.lngProgress = dl.lngSize - 1;
+        dl.statusWindow->setProgressText("100% of 118.3 MB");
+        dl.statusWindow->setProgressValue(1000);
+        dl.moveTo(Stage::Complete);
+    });
+    // Asked, refused by the owner, then the sender's cancel.
+    auto refused = std::make_shared<cDownload>(set.state);
+    refused->Key = "REFUSED";
+    refused->reqID = "REFUSED-REQ";
+    refused->nodeID = "OWNER";
+    refused->localPath = set.state.DownloadPath + "/Holiday photos.zip";
+    set.state.downloads.add(refused, refused->Key);
+    ui::DownloadStatusWindow window(set.state, refused);
+    refused->statusWindow = std::shared_ptr<DownloadWindow>(&window, [](DownloadWindow*) {});
+    window.showStatus(false);
+    connecting(window);
+    test::putInPhase(*refused, DL_Downloading, "Refused");
+    incomingDownload(set.state, refused->reqID, "", nullptr, qel::FS_Canceled,
+                     std::string("OWNER"));
+    window.showStatus(true);
+    set.shots.window(QStringLiteral("download-ended-refused"), window);
+    window.hide();
+    refused->statusWindow.reset();
+    set.state.downloads.remove(refused->Key);
+}
+
 }  // namespace
 
 void downloadScreens(ScreenSet& set) {
@@ -104,6 +163,7 @@ void downloadScreens(ScreenSet& set) {
         {"download-folder-removed", folderRemoved, false},
         {"download-disk-full", diskFull, true},
     };
+    endedScreens(set);
     for (const auto& state : states) {
         auto record = std::make_shared<cDownload>(set.state);
         ui::DownloadStatusWindow window(set.state, record);
@@ -116,15 +176,17 @@ void downloadScreens(ScreenSet& set) {
     // Opened from the Transfers view while receiving, then the sender cancels:
     // the window only hides, and shown again it keeps no speed.
     auto record = std::make_shared<cDownload>(set.state);
-    record->Status = DL_Downloading;
+    test::putInPhase(*record, DL_Downloading);
     record->Key = "SENDER-CANCELLED";
+    record->localPath = set.state.DownloadPath + "/Holiday photos.zip";
+    record->lngSize = 124000000;
+    record->lngProgress = 52700000;
     ui::DownloadStatusWindow window(set.state, record);
     record->statusWindow = std::shared_ptr<DownloadWindow>(&window, [](DownloadWindow*) {});
     window.showStatus(true);
     downloading(window);
-    record->Status = DL_Cancelled;
-    record->extendedStatus = "Cancelled by sender";
-    window.setProgressText(record->extendedStatus);
+    test::putInPhase(*record, DL_Cancelled, "Cancelled by sender");
+    window.setProgressText(record->extendedStatus());
     window.unload();
     window.showSpeed();
     window.showStatus(true);

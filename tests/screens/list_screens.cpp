@@ -1,4 +1,5 @@
 #include "core/state/app_state.h"
+#include "support/download_phases.h"
 #include "core/state/download.h"
 #include "qellib/types.h"
 #include "screens/scoped_home.h"
@@ -53,8 +54,7 @@ void addDownload(AppState& state, const std::string& name, int32_t status,
     dl->remotePath = "\\Shared\\" + name;
     dl->localPath = state.DownloadPath + "/" + name;
     dl->nodeID = "B0B0";
-    dl->Status = status;
-    dl->extendedStatus = extended;
+    test::putInPhase(*dl, status, extended);
     dl->lngProgress = progress;
     dl->lngSize = size;
     state.downloads.add(dl, dl->Key);
@@ -102,7 +102,7 @@ void classicChatSizes(ScreenSet& set) {
     node.ID = "LIST-PEER";
     node.Name = kLongNames[2];
     node.sharingFiles = true;
-    ui::openClassicChatWindow(state, node, {});
+    ui::openClassicChatWindow(state, node, {}).show();
     QPointer<ui::ClassicChatWindow> frm =
         dynamic_cast<ui::ClassicChatWindow*>(state.chatWindows.item("LIST-PEER").get());
     frm->timPing->stop();

@@ -60,12 +60,23 @@ inline constexpr int64_t kStatusRowsSpeed = 23'500'000;  // bytes a second of th
 inline constexpr StatusRow kStatusRows[] = {
     {"concert-recording.mkv", DL_Downloading, "", 199999999, 400000000, true},
     {"lecture-notes.pdf", DL_Downloading, "Asking Permission", -1, 0, false},
-    {"old-mix.flac", DL_Downloading, "Resuming", 5242879, 15728640, false},
+    {"old-mix.flac", DL_Starting, "Resuming", 5242879, 15728640, false},
     {"quarterly-report.pdf", DL_Cancelled, "Cancelled by sender", 1048575, 4194304, true},
     {"holiday-photos.zip", DL_Cancelled, "Folder removed", 104857599, 734003200, true},
     {"backup-2026.tar", DL_Cancelled, "Disk full", 1073741823, 2147483648, false},
     {"empty.txt", DL_Cancelled, "Empty File", -1, 0, false},
     {"readme.txt", DL_Complete, "", 2047, 2048, true},
+};
+
+// Downloads whose names differ only at their ends, beside long ones: the
+// names are cut in the middle so that their ends tell them apart.
+inline constexpr const char* kLongFileNames[] = {
+    "concert-recording-main-stage-2026.mkv",
+    "concert-recording-main-stage-2026 (2).mkv",
+    "Große Datei mit allen Fotos vom Sommerfest – Teil 1.zip",
+    "Große Datei mit allen Fotos vom Sommerfest – Teil 2.zip",
+    "A very long file name that somebody gave to the minutes of a meeting.pdf",
+    "short.txt",
 };
 
 // Every picture of the skin on one sheet, and the tray icons.

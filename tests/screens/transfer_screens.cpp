@@ -1,4 +1,5 @@
 #include "core/state/app_state.h"
+#include "support/download_phases.h"
 #include "core/state/download.h"
 #include "qellib/x_file.h"
 #include "screens/screens.h"
@@ -20,8 +21,7 @@ void addDownload(AppState& state, const std::string& name, int32_t status,
     dl->Key = "KEY-" + name;
     dl->remotePath = "\\Shared\\" + name;
     dl->nodeID = "5E5E";
-    dl->Status = status;
-    dl->extendedStatus = extended;
+    test::putInPhase(*dl, status, extended);
     dl->lngProgress = progress;
     dl->lngSize = size;
     state.downloads.add(dl, dl->Key);
@@ -86,11 +86,15 @@ void manyAndLongScreens(ScreenSet& set, ui::TransfersView& view) {
         addDownload(state, name, status, extended, 1048575, 4194304);
         state.downloads.item("KEY-" + name)->nodeID = node;
     };
-    longDownload("A very long file name that somebody gave to the minutes of a meeting.pdf",
-                 DL_Downloading, "", "5E5E");
-    longDownload("Holiday photos from the summer in the mountains, all of them.zip", DL_Cancelled,
-                 "Cancelled by sender", "B0B0");
-    longDownload("short.txt", DL_Complete, "", "B0B0");
+    int row = 0;
+    for (const char* name : kLongFileNames) {
+        const int32_t status = row % 3 == 0   ? DL_Downloading
+                               : row % 3 == 1 ? DL_Complete
+                                              : DL_Cancelled;
+        longDownload(name, status, status == DL_Cancelled ? "Cancelled by sender" : "",
+                     row % 2 == 0 ? "5E5E" : "B0B0");
+        ++row;
+    }
     view.updateLists();
     shot(set, QStringLiteral("transfers-long-names"), view);
     view.resize(1100, 760);

@@ -83,9 +83,9 @@ int main(int argc, char** argv) {
     const std::shared_ptr<tornel::cDownload> dl = state.downloads.item(1);
     bool rangeSaid = false;
     int64_t present = 0;
-    while (dl->Status != tornel::DL_Complete && dl->Status != tornel::DL_Cancelled) {
+    while (dl->Status() != tornel::DL_Complete && dl->Status() != tornel::DL_Cancelled) {
         platform::waitEvents(10);
-        if (!rangeSaid && dl->Status == tornel::DL_Downloading && dl->Range) {
+        if (!rangeSaid && dl->Status() == tornel::DL_Downloading && dl->Range) {
             rangeSaid = true;
             say("range " + std::to_string(dl->Range->lngStart));
         }
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    say("ended " + std::to_string(dl->Status) + " " + dl->extendedStatus);
+    say("ended " + std::to_string(dl->Status()) + " " + dl->extendedStatus());
     state.qelSession->shutDown();
     return 0;
 }

@@ -19,6 +19,11 @@ TEST(WildcardPattern, MatchesLikeTheFileNamePatterns) {
     const Case cases[] = {
         {"*.*", "README", true},
         {"*.*", "a.b.c", true},
+        {"**.*", ".hidden", true},
+        {"*", "", true},
+        {".*", "", true},  // an empty stem matches only the empty name
+        {".*", "a", false},
+        {"*.", "a", false},
         {"*.TXT", "a.txt", true},
         {"*.txt", "a.txt.bak", false},
         {"*.txt", "txt", false},

@@ -1,8 +1,7 @@
 #include "find_api.h"
 
-#include "platform/ascii.h"
+#include "folder_order.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace orv {
@@ -15,24 +14,9 @@ platform::FolderListing readLevel(const std::string& folder) {
                           : platform::readFolder(folder, platform::FolderDetail::Kinds);
 }
 
-// By ASCII case-folded name, ties by bytes.
-bool comesBefore(const platform::FolderEntry& a, const platform::FolderEntry& b) {
-    const auto folded = [](char c) { return static_cast<unsigned char>(platform::asciiLower(c)); };
-    const auto [inA, inB] =
-        std::mismatch(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                      [&](char x, char y) { return folded(x) == folded(y); });
-    if (inA != a.name.end() && inB != b.name.end()) {
-        return folded(*inA) < folded(*inB);
-    }
-    if (inA != a.name.end() || inB != b.name.end()) {
-        return inA == a.name.end();  // a folded prefix comes first
-    }
-    return a.name < b.name;
-}
-
 }  // namespace
 
-std::string cFindAPI::Find(const std::string& folder, const WildcardPattern& pattern) {
+const std::string& cFindAPI::Find(const std::string& folder, const WildcardPattern& pattern) {
     CloseFind();
     // A level that cannot be opened or read holds no names; what was read
     // before a read error still counts.
@@ -40,12 +24,12 @@ std::string cFindAPI::Find(const std::string& folder, const WildcardPattern& pat
     std::erase_if(listing.entries, [&](const platform::FolderEntry& entry) {
         return entry.status.kind == platform::EntryKind::Other || !pattern.matches(entry.name);
     });
-    std::sort(listing.entries.begin(), listing.entries.end(), comesBefore);
+    sortByFoldedName(listing.entries);
     entries_ = std::move(listing.entries);
     return currentName();
 }
 
-std::string cFindAPI::FindNext() {
+const std::string& cFindAPI::FindNext() {
     if (current_ < entries_.size()) {
         ++current_;
     }
@@ -68,8 +52,9 @@ void cFindAPI::CloseFind() {
     current_ = 0;
 }
 
-std::string cFindAPI::currentName() const {
-    return current_ < entries_.size() ? entries_[current_].name : std::string();
+const std::string& cFindAPI::currentName() const {
+    static const std::string none;
+    return current_ < entries_.size() ? entries_[current_].name : none;
 }
 
 ScopedFolderReader::ScopedFolderReader(Reader reader) {

@@ -22,10 +22,11 @@ class cFindAPI {
 
     // Ends an open enumeration and starts one of the names in `folder` that
     // match `pattern`; returns the first, or "" when there is none (a missing
-    // or unreadable folder has none).
-    std::string Find(const std::string& folder, const WildcardPattern& pattern);
+    // or unreadable folder has none). A name returned is valid until the
+    // next call.
+    const std::string& Find(const std::string& folder, const WildcardPattern& pattern);
     // The next name, or "" at the end, which also ends the enumeration.
-    std::string FindNext();
+    const std::string& FindNext();
     // Of the current entry; 0 with no enumeration open.
     uint32_t FileAttributes() const;
     // The current entry's status; only valid while an enumeration is open.
@@ -33,7 +34,7 @@ class cFindAPI {
 
   private:
     void CloseFind();
-    std::string currentName() const;
+    const std::string& currentName() const;
 
     std::vector<platform::FolderEntry> entries_;
     size_t current_ = 0;

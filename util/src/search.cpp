@@ -25,6 +25,9 @@ constexpr size_t kPathLimit = 4096;
 
 // How long a recursive search runs at most before it lets events run.
 constexpr std::chrono::milliseconds kEventInterval{1};
+// Entries handled between two readings of the clocks, beside the first one
+// after each folder read.
+constexpr int kEntriesPerClockRead = 32;
 
 enum class Listing { Files, Folders, Both };
 
@@ -79,31 +82,39 @@ class SearchRun {
     int level(const std::string& path) noexcept {
         try {
             cFindAPI find;
-            for (std::string name = find.Find(path, pattern_); !name.empty() && !ended();
-                 name = find.FindNext()) {
-                handleEntry(find, path, name);
-                if (recursive_) {
+            const std::string* name = &find.Find(path, pattern_);
+            clockDue_ = true;              // reading the level may have taken long
+            std::string entryPath = path;  // one buffer for the level's entries
+            for (; !name->empty() && !ended(); name = &find.FindNext()) {
+                const bool readsClocks = clockDue();
+                if (!name->starts_with('.') && withinBounds(readsClocks)) {
+                    entryPath.resize(path.size());
+                    entryPath += *name;
+                    handleEntry(find, entryPath);
+                }
+                if (recursive_ && readsClocks) {
                     letEventsRun();
                 }
             }
+            clockDue_ = true;  // so may a level below, however few its entries
             return 0;
         } catch (...) {
+            clockDue_ = true;
             return describeCurrentException().number();
         }
     }
 
-    void handleEntry(const cFindAPI& find, const std::string& path, const std::string& name) {
-        if (name.starts_with('.') || !withinBounds()) {
-            return;
-        }
-        std::string entryPath = path + name;
+    void handleEntry(const cFindAPI& find, const std::string& entryPath) {
         const platform::FileStatus& status = find.currentStatus();
-        if (status.isLink && confined_ && !liesInsideRoot(entryPath)) {
-            return;
+        if (status.isLink && confined_) {
+            clockDue_ = true;  // resolving a link may take long too
+            if (!liesInsideRoot(entryPath)) {
+                return;
+            }
         }
         if ((find.FileAttributes() & cFindAPI::DirectoryAttribute) == 0) {
             if (listing_ != Listing::Folders) {
-                take(std::move(entryPath), false);
+                take(entryPath, false);
             }
             return;
         }
@@ -122,32 +133,45 @@ class SearchRun {
         }
     }
 
-    void take(std::string entryPath, bool folder) {
+    void take(const std::string& entryPath, bool folder) {
         if (onEntry_ == nullptr) {
-            results_.push_back(std::move(entryPath));
+            results_.push_back(entryPath);
         } else if (!(*onEntry_)(entryPath, folder)) {
             stopped_ = true;
         }
     }
 
-    // Counts the entry; false (and the walk ends) once the bounds are passed.
-    bool withinBounds() {
-        constexpr int64_t NoDeadline = std::numeric_limits<int64_t>::max();
-        if (++entries_ > bounds_.maxEntries ||
-            (bounds_.deadline != NoDeadline && platform::tickCount() >= bounds_.deadline)) {
-            --entries_;
-            bounded_ = true;
+    // Whether the entry at hand reads the clocks: the first after a level
+    // was read or walked or a link resolved (each may have taken long), then
+    // one in kEntriesPerClockRead, the others taking microseconds.
+    bool clockDue() {
+        if (clockDue_ || ++sinceClockRead_ >= kEntriesPerClockRead) {
+            clockDue_ = false;
+            sinceClockRead_ = 0;
+            return true;
         }
-        return !bounded_;
+        return false;
+    }
+
+    // Counts the entry; false (and the walk ends) once the bounds are passed.
+    // The deadline is looked at when the entry `readsClock`.
+    bool withinBounds(bool readsClock) {
+        constexpr int64_t NoDeadline = std::numeric_limits<int64_t>::max();
+        if (entries_ >= bounds_.maxEntries || (readsClock && bounds_.deadline != NoDeadline &&
+                                               platform::tickCount() >= bounds_.deadline)) {
+            bounded_ = true;
+            return false;
+        }
+        ++entries_;
+        return true;
     }
     bool ended() const { return bounded_ || stopped_; }
 
-    // After the search's first entry, and then after any entry once a
-    // millisecond has passed since events last ran: handlers stay as prompt
-    // as with a pause after every entry, without its cost on large trees.
+    // After the search's first entry, and then once a millisecond has passed
+    // since events last ran: handlers stay as prompt as with a pause after
+    // every entry, without its cost on large trees.
     void letEventsRun() {
-        const auto now = std::chrono::steady_clock::now();
-        if (eventsRan_ && now - lastEvents_ < kEventInterval) {
+        if (eventsRan_ && std::chrono::steady_clock::now() - lastEvents_ < kEventInterval) {
             return;
         }
         platform::doEvents();
@@ -173,6 +197,8 @@ class SearchRun {
     bool bounded_ = false;
     bool stopped_ = false;
     std::vector<std::string> results_{std::string()};
+    bool clockDue_ = true;
+    int sinceClockRead_ = 0;
     bool eventsRan_ = false;
     std::chrono::steady_clock::time_point lastEvents_;
 };

@@ -115,13 +115,17 @@ bool WildcardPattern::Glob::matches(std::string_view name) const {
 }
 
 WildcardPattern::WildcardPattern(std::string_view pattern) : whole_(pattern) {
+    std::string_view stem = pattern;
     if (pattern.ends_with(".*")) {
-        withoutExtension_.emplace(pattern.substr(0, pattern.size() - 2));
+        stem.remove_suffix(2);
+        withoutExtension_.emplace(stem);
     }
+    everyName_ = !stem.empty() && stem.find_first_not_of('*') == std::string_view::npos;
 }
 
 bool WildcardPattern::matches(std::string_view name) const {
-    return whole_.matches(name) || (withoutExtension_ && withoutExtension_->matches(name));
+    return everyName_ || whole_.matches(name) ||
+           (withoutExtension_ && withoutExtension_->matches(name));
 }
 
 }  // namespace orv

@@ -58,6 +58,7 @@ class WildcardPattern {
 
     Glob whole_;
     std::optional<Glob> withoutExtension_;
+    bool everyName_ = false;  // only stars, or only stars and ".*": nothing to match
 };
 
 }  // namespace orv

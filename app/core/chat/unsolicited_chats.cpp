@@ -49,7 +49,7 @@ bool openUnsolicitedChat(AppState& state, const qel::typNodeInfo& node) {
         }
         return false;
     }
-    state.ui.shell->newConv(node);
+    state.ui.shell->newConvFromPeer(node);
     return true;
 }
 

@@ -1,20 +1,22 @@
 #include "core/downloads/continued_download.h"
 
 #include "core/downloads/download_manager.h"
+#include "core/network/peer_presence.h"
 #include "core/network/session.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "qellib/qel.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace tornel {
 namespace {
 
-// The slowest a node is expected to read and hash a file (a busy disk),
-// far below MD5's own speed.
-constexpr int64_t SlowestHashBytesPerMs = 50 * 1000;
+// The slowest a sender is expected to read and hash a file: a USB 2.0 disk
+// reads about 30 MB/s, a busy or older one less.
+constexpr int64_t SlowestHashBytesPerMs = 10 * 1000;
 
 bool isDigest(const std::string& text) {
     return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -22,19 +24,17 @@ bool isDigest(const std::string& text) {
            });
 }
 
-// The bytes a download may keep: up to its resume point when it resumes,
-// else all of the file.
-int64_t keepable(const cDownload& dl) {
-    const bool resuming = dl.Range && dl.Range->lngStart >= 1;
-    return resuming ? std::min(dl.Range->lngStart, dl.lngSize) : dl.lngSize;
+// How long one question for the sender's MD5 of a file of `size` bytes
+// waits: the Timeout, and the time a slow disk takes to read that many bytes.
+int64_t remoteHashWaitMs(int64_t timeout, int64_t size) {
+    return timeout + size / SlowestHashBytesPerMs;
 }
 
-// The sender's MD5 of the file, "" when it gives none of that size.
-std::string remoteHash(AppState& state, cDownload& dl) {
-    std::string path = dl.remotePath;
-    const qel::typFileInfo info = session(state).getFileInfo(
-        path, dl.nodeID, false, remoteHashWaitMs(state.Timeout, dl.lngSize));
-    return info.lngSize == dl.lngSize && isDigest(info.strHash) ? info.strHash : std::string();
+SenderHash hashOf(const cDownload& dl, const qel::typFileInfo& info) {
+    if (info.lngSize == dl.lngSize && isDigest(info.strHash)) {
+        return {SenderHash::Verdict::Digest, info.strHash};
+    }
+    return {};
 }
 
 }  // namespace
@@ -43,29 +43,23 @@ PartialOrigin originOf(const cDownload& dl) {
     return {dl.nodeID, dl.remotePath, dl.lngSize};
 }
 
-int64_t remoteHashWaitMs(int64_t timeout, int64_t size) {
-    return timeout + size / SlowestHashBytesPerMs;
-}
-
-bool keepBytesOnDisk(AppState& state, const std::shared_ptr<cDownload>& dl) {
-    const PartialOrigin origin = originOf(*dl);
-    int64_t kept = state.partials.keepFor(dl, origin, keepable(*dl));
-    dl->remoteHash.clear();
-    if (kept > 0) {
-        std::string hash = remoteHash(state, *dl);
-        if (!stillListed(state, dl) || dl->Status != DL_Starting) {
-            return false;
-        }
-        if (hash.empty()) {
-            state.partials.startAfresh(*dl, origin);
-            kept = 0;
-        }
-        dl->remoteHash = std::move(hash);
-    }
-    dl->Range = kept > 0 ? session(state).makeRange(kept, dl->lngSize - 1)
-                         : session(state).makeRange(-1, -1, -1);
-    dl->lngProgress = kept - 1;
-    return true;
+void askSenderHash(AppState& state, const std::shared_ptr<cDownload>& dl, HashAnswered then) {
+    const std::weak_ptr<cDownload> asked = dl;
+    session(state).askFileInfo(
+        dl->remotePath, dl->nodeID, false, remoteHashWaitMs(state.Timeout, dl->lngSize),
+        [&state, asked, then = std::move(then)](const std::optional<qel::typFileInfo>& info) {
+            const std::shared_ptr<cDownload> dl = asked.lock();
+            if (!dl || dl->phase().ended()) {
+                return;
+            }
+            if (info) {
+                then(dl, hashOf(*dl, *info));
+            } else if (!peerGone(state, {dl->nodeID, std::nullopt})) {
+                askSenderHash(state, dl, then);  // still hashing on a slow disk
+            } else {
+                then(dl, {SenderHash::Verdict::Gone, {}});
+            }
+        });
 }
 
 void compareWithSender(AppState& state, const std::shared_ptr<cDownload>& dl, Compared then) {
@@ -73,7 +67,8 @@ void compareWithSender(AppState& state, const std::shared_ptr<cDownload>& dl, Co
     state.localHashes.hash(dl->Key, dl->partialPath(),
                            [&state, checked, then = std::move(then)](const std::string& digest) {
                                const std::shared_ptr<cDownload> dl = checked.lock();
-                               if (!dl || !stillListed(state, dl) || dl->Status != DL_Downloading) {
+                               if (!dl || !stillListed(state, dl) ||
+                                   dl->stage() != Stage::Verifying) {
                                    return;
                                }
                                then(dl, !digest.empty() && digest == dl->remoteHash);

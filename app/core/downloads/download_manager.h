@@ -15,12 +15,13 @@ struct AppState;
 class cDownload;
 
 // Sets up a download, or starts the existing record `dl` (taken from the
-// queue): refuses the same remote file from the same node twice, asks the
-// node for the file's size while a place is free (MaxDL), then starts it,
-// or leaves it Pending, or ends it "Busy" (no such file, no answer) or
-// "Empty File". A `Range` asks for those bytes only ("Resuming"). Bytes
-// kept on disk from before are continued only when they come from the same
-// remote file, and the completed file must then have the sender's MD5.
+// queue): refuses the same remote file from the same node twice (unless
+// the owner refused it), then posts its start, which asks the node for the
+// file's size while a place is free (MaxDL) and starts it, or leaves it
+// Pending, or ends it "Busy" (no such file, no answer) or "Empty File". A
+// `Range` asks for those bytes only ("Resuming"). Bytes kept on disk from
+// before are continued only when they come from the same remote file, and
+// the completed file must then have the sender's MD5.
 void downloadFile(AppState& state, const std::string& remotePath, const std::string& localPath,
                   const std::string& nodeID, std::shared_ptr<cDownload> dl = nullptr,
                   std::shared_ptr<qel::cXRange> Range = nullptr);
@@ -30,7 +31,8 @@ void downloadFile(AppState& state, const std::string& remotePath, const std::str
 void initDownload(AppState& state, const std::shared_ptr<cDownload>& dl, bool restart,
                   bool addToList);
 // Opens the partial the download writes (its own, or a new one) and, with
-// `sendRequest`, asks the node for the bytes still missing.
+// `sendRequest`, asks the node for the bytes still missing ("Asking
+// Permission"); a download with every byte on disk already goes on to its end.
 void startDownload(AppState& state, const std::shared_ptr<cDownload>& dl, bool sendRequest);
 // One received block of the request `reqID` from the node `source`: only
 // the download's own sender is heard. A block is written at its range's

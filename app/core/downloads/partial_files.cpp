@@ -49,6 +49,7 @@ PartialFiles::PartialFiles(std::string storePath, const Downloads& downloads, co
     if (storePath_.empty()) {
         return;
     }
+    removeLeftoverSaves(storePath_);
     for (StoredPartial& stored : loadPartials(storePath_)) {
         if (platform::isRegularFile(stored.path)) {
             entries_.push_back({std::move(stored.path), std::move(stored.origin), {}});

@@ -15,10 +15,13 @@ class cDownload;
 std::string unusedLocalPath(const AppState& state, const std::string& path,
                             const cDownload* self = nullptr);
 
-// `path` numbered `n`: "name (n).ext" beside "name.ext".
+// `path` numbered `n`: "name (n).ext" beside "name.ext". A name that would
+// pass the file system's 255 bytes has its "name" cut short, so the number
+// and the extension stay.
 std::string numberedPath(const std::string& path, int n);
 
-// The name a download's partial takes first: `path` with ".part" added.
+// The name a download's partial takes first: `path` with ".part" added,
+// its "name" cut short as above when it would not fit.
 std::string partialPathOf(const std::string& path);
 
 }  // namespace tornel

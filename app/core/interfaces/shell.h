@@ -35,6 +35,9 @@ class Shell {
     // Opens the chat window of `node`, or restores and raises the open one;
     // a new window joins chatWindows.
     virtual void newConv(const qel::typNodeInfo& /*node*/) {}
+    // Opens the chat window of `node` for a line the peer wrote: the window
+    // appears without taking the keyboard from what the user is typing in.
+    virtual void newConvFromPeer(const qel::typNodeInfo& node) { newConv(node); }
     // Opens the remote files window of `node`, or restores and raises the
     // open one; tells the user when the node shares nothing.
     virtual void showSharedFiles(const qel::typNodeInfo& /*node*/) {}

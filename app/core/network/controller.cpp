@@ -130,8 +130,7 @@ void cMain::FileExpected(std::string& reqID, std::string& nodeID, bool& Expected
         // A download stopped, ended or being checked takes no more blocks,
         // and its sender gets no confirmation to go on with.
         const std::shared_ptr<cDownload> dl = findDownload(state_, reqID);
-        const bool takesBlocks =
-            dl && dl->nodeID == nodeID && dl->Status == DL_Downloading && !dl->verifying();
+        const bool takesBlocks = dl && dl->nodeID == nodeID && dl->phase().takesBlocks();
         // A requester's cancel of a request parked on an access question withdraws it.
         const bool parkedRequest = state_.permissionQuestions.holds(nodeID, reqID);
         Expected = takesBlocks || parkedRequest || (updating && updateReceiver_);

@@ -27,10 +27,7 @@ void authGiven_RemoteProcCall(AppState& state, const qel::Variant& Params) {
         if (!dl) {
             return;
         }
-        dl->extendedStatus = *granted ? "Accepted" : "Refused";
-        if (dl->statusWindow) {
-            dl->statusWindow->setProgressText(dl->extendedStatus);
-        }
+        dl->setOwnersAnswer(*granted);
     });
 }
 

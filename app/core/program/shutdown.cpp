@@ -19,7 +19,7 @@ namespace tornel {
 namespace {
 
 bool counted(const cDownload& download) {
-    return download.Status == DL_Pending || download.Status == DL_Downloading;
+    return download.Status() == DL_Pending || download.Status() == DL_Downloading;
 }
 
 std::vector<std::shared_ptr<cDownload>> runningDownloads(const AppState& state) {

@@ -149,7 +149,7 @@ void answerOffer(AppState& state, const ParkedOffers::Offer& parked) {
         }
         const std::shared_ptr<cDownload> dl =
             startPushedDownload(state, offer, parked.from.nodeID, savePath, chosenByUser);
-        if (dl->Status != DL_Downloading || !dl->fileIO) {
+        if (dl->Status() != DL_Downloading || !dl->fileIO) {
             push->returnRemoteProc(parked.reqID, std::string("REFUSE"));
             return;
         }

@@ -17,6 +17,8 @@
 #include "core/state/keyed_collection.h"
 #include "core/state/user.h"
 
+#include <QObject>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -122,6 +124,9 @@ struct AppState {
     PartialFiles partials;
     // The digests of completed partials being compared with their senders'.
     LocalHashes localHashes;
+    // The context of the download steps posted to the event loop: they end
+    // with the state.
+    QObject downloadSteps;
 };
 
 // Empties the nine collections (`create` or not: a released collection is an

@@ -1,6 +1,7 @@
 #include "core/state/download.h"
 
 #include "core/downloads/download_manager.h"
+#include "core/downloads/ended_window.h"
 #include "core/log/guarded.h"
 #include "core/network/session.h"
 #include "core/state/app_state.h"
@@ -16,7 +17,7 @@
 namespace tornel {
 
 bool isFinished(const cDownload& dl) {
-    return dl.Status == DL_Complete || dl.Status == DL_Cancelled;
+    return dl.phase().ended();
 }
 
 int64_t speedWindow(int64_t timeout) {
@@ -46,8 +47,45 @@ std::string cDownload::partialPath() const {
     return state_.partials.partialOf(*this);
 }
 
-bool cDownload::verifying() const {
-    return state_.localHashes.hashing(Key);
+bool cDownload::moveTo(Stage to, std::string reason) {
+    return enter(to, std::move(reason), true);
+}
+
+void cDownload::stopHeard(std::string reason) {
+    enter(Stage::Stopped, std::move(reason), false);
+}
+
+bool cDownload::enter(Stage to, std::string reason, bool tellSender) {
+    const Stage from = phase_.stage();
+    // A sender that has the request is told when the download stops.
+    const bool senderHasRequest =
+        tellSender && phase_.status() == DL_Downloading && !reqID.empty();
+    if (!phase_.moveTo(to, std::move(reason))) {
+        state_.logError(getFileName(localPath) + " cannot go from " + stageName(from) + " to " +
+                            stageName(to),
+                        -1, "moveTo");
+        return false;
+    }
+    sender.heard();
+    if (to == Stage::Stopped) {
+        state_.localHashes.cancel(Key);
+        closeFile();
+        if (senderHasRequest) {
+            // The record ends Cancelled even when the sender cannot be told.
+            guarded(state_.log, "cancelOp", [&] {
+                session(state_).sendFile(nodeID, reqID, std::string(), qel::FS_Canceled);
+            });
+        }
+    }
+    showEnded(*this);
+    return true;
+}
+
+void cDownload::setOwnersAnswer(bool granted) {
+    phase_.setOwnersAnswer(granted);
+    if (statusWindow && stage() == Stage::AwaitingPermission) {
+        statusWindow->setProgressText(extendedStatus());
+    }
 }
 
 void cDownload::closeFile() {
@@ -63,15 +101,10 @@ void cDownload::closeFile() {
 }
 
 void cDownload::cancelOp() {
-    state_.localHashes.cancel(Key);
     closeFile();
-    if (Status == DL_Downloading && !reqID.empty()) {
-        // The record ends Cancelled even when the sender cannot be told.
-        guarded(state_.log, "cancelOp",
-                [&] { session(state_).sendFile(nodeID, reqID, std::string(), qel::FS_Canceled); });
+    if (!phase_.ended()) {
+        moveTo(Stage::Stopped);
     }
-    extendedStatus.clear();
-    Status = DL_Cancelled;
 }
 
 void cDownload::openFile() {
@@ -87,8 +120,8 @@ void cDownload::openFolder() {
 
 int64_t cDownload::fileSpeed() {
     return guarded(state_.log, "fileSpeed", int64_t{0}, [&]() -> int64_t {
-        if (Status != DL_Downloading) {
-            if ((Status == DL_Complete || Status == DL_Cancelled) && statusWindow) {
+        if (Status() != DL_Downloading) {
+            if (phase_.ended() && statusWindow) {
                 // Whoever reads the speed first, the window must not keep the last one shown.
                 statusWindow->setRefreshTimer(false);
                 statusWindow->setSpeedText("");

@@ -1,27 +1,34 @@
 #pragma once
 
 #include "core/downloads/blocks_ahead.h"
+#include "core/downloads/download_phase.h"
 #include "core/downloads/file_io.h"
 #include "core/interfaces/download_window.h"
 #include "core/state/chunk.h"
+#include "core/transfers/sender_silence.h"
 #include "qellib/x_range.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tornel {
 
 struct AppState;
 
-// The states of a download.
-enum DownloadStatus : int32_t {
-    DL_Pending = 0,
-    DL_Starting = 1,
-    DL_Downloading = 2,
-    DL_Complete = 3,
-    DL_Cancelled = 4,
+// Whether a download's completed file must first match the sender's MD5.
+enum class SenderCheck {
+    None,        // every byte came in this download
+    KeptBytes,   // it went on from bytes written before
+    Refetched,   // it began again after a file that did not match
+};
+
+// The file a download made under its final name, as the disk knows it.
+struct MadeFile {
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // The record of one download, kept in `downloads` under its `Key`: a file
@@ -43,8 +50,6 @@ class cDownload : public std::enable_shared_from_this<cDownload> {
     std::string nodeID;
     std::string Key;
     std::string localPath;
-    int32_t Status = DL_Pending;
-    std::string extendedStatus;
     // The bytes asked for (-1s for the whole file); null for a pushed file.
     std::shared_ptr<qel::cXRange> Range;
     bool pushedFile = false;
@@ -54,26 +59,38 @@ class cDownload : public std::enable_shared_from_this<cDownload> {
     // -1 before the first); for a pushed file the count of bytes received.
     int64_t lngProgress = 0;
     int64_t lngSize = 0;
-    // Whether a block has arrived yet.
-    bool receiving = false;
     // Whether the download may take the place of a file at `localPath` when
     // it completes: a place the user chose to overwrite. Otherwise a file
     // there is kept and the download takes the next free name beside it.
     bool mayReplaceLocalFile = false;
-    // The sender's MD5 of the file, which the completed file must match
-    // before it takes its name: asked for when the download kept bytes
-    // written before; "" when it began afresh.
+    // Whether the completed file must match the sender's MD5, and why.
+    SenderCheck check = SenderCheck::None;
+    // The sender's MD5 of the file, asked for when bytes were kept (and
+    // asked again before a fresh download's comparison).
     std::string remoteHash;
-    // Whether the download began afresh after its completed bytes did not
-    // match the sender's MD5: a second mismatch ends it.
-    bool startedAfresh = false;
     // Blocks written beyond a gap, not yet counted as present.
     BlocksAhead blocksAhead;
-    // Checks of the transfer watch since the sender was last heard from.
-    int32_t silentChecks = 0;
-    // The tick count at which the connection to the sender closed, while
-    // nothing has come from it since; 0 otherwise.
-    int64_t senderLostAt = 0;
+    // What is known of the sender's silence (the lost-peer watch judges it).
+    SenderSilence sender;
+    // The file the download made under its final name, once Complete.
+    std::optional<MadeFile> madeFile;
+
+    // Where the download is in its life; its state word and texts follow.
+    const DownloadPhase& phase() const { return phase_; }
+    Stage stage() const { return phase_.stage(); }
+    int32_t Status() const { return phase_.status(); }
+    std::string extendedStatus() const { return phase_.text(); }
+    // The one way the phase changes: false (logged, nothing changed) when
+    // the move is not allowed. Stopping closes the file, drops a hash under
+    // way and tells a sender that has the request; ending writes the
+    // window's ended form.
+    bool moveTo(Stage to, std::string reason = {});
+    // Stops the download because its sender said so: the sender is not told.
+    void stopHeard(std::string reason);
+    // Marks the download as one going on from a byte ("Resuming").
+    void setResumed(bool resumed) { phase_.setResumed(resumed); }
+    // The owner answered the access question.
+    void setOwnersAnswer(bool granted);
 
     // The partial this download owns ("name.ext.part" or the next free
     // "name (2).ext.part" beside its file), where its bytes go until it
@@ -81,9 +98,9 @@ class cDownload : public std::enable_shared_from_this<cDownload> {
     std::string partialPath() const;
     // This download's file on disk: its own name once Complete, its partial
     // before ("" when it owns none).
-    std::string fileOnDisk() const { return Status == DL_Complete ? localPath : partialPath(); }
-    // Whether its completed bytes are being compared with the sender's MD5.
-    bool verifying() const;
+    std::string fileOnDisk() const {
+        return stage() == Stage::Complete ? localPath : partialPath();
+    }
     // Closes the local file when it is open. A partial that holds no byte
     // is removed, so a download that never received leaves nothing behind.
     void closeFile();
@@ -96,7 +113,7 @@ class cDownload : public std::enable_shared_from_this<cDownload> {
     bool Cancel();
     // Cancels without asking: closes the local file (the partial file
     // stays), tells the sender while downloading (once a request is under
-    // way), state Cancelled.
+    // way), state Cancelled with no text.
     void cancelOp();
     // Opens the local file, or its folder, with the desktop.
     void openFile();
@@ -106,7 +123,10 @@ class cDownload : public std::enable_shared_from_this<cDownload> {
     int64_t fileSpeed();
 
   private:
+    bool enter(Stage to, std::string reason, bool tellSender);
+
     AppState& state_;
+    DownloadPhase phase_;
     std::deque<cChunk> samples_;
 };
 

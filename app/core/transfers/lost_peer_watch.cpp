@@ -29,8 +29,8 @@ bool transferring(const qel::cXFile& upload) {
 // file's, or one the owner let through); while the owner's user is still
 // asked, silence is no sign of a lost sender.
 bool awaitsBlocks(const cDownload& dl) {
-    return dl.Status == DL_Downloading &&
-           (dl.pushedFile || dl.extendedStatus != "Asking Permission");
+    return dl.stage() == Stage::Receiving ||
+           (dl.stage() == Stage::AwaitingPermission && dl.pushedFile);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ bool LostPeerWatch::somethingToWatch() const {
         return true;
     }
     for (const std::shared_ptr<cDownload>& dl : state_.downloads.snapshot()) {
-        if (dl && dl->Status == DL_Downloading) {
+        if (dl && dl->phase().needsSender()) {
             return true;
         }
     }
@@ -82,9 +82,8 @@ void LostPeerWatch::connectionLost(const std::string& nodeID) {
         }
         const int64_t now = platform::tickCount();
         for (const std::shared_ptr<cDownload>& dl : state_.downloads.snapshot()) {
-            if (dl && dl->Status == DL_Downloading && dl->nodeID == nodeID &&
-                dl->senderLostAt == 0) {
-                dl->senderLostAt = now;
+            if (dl && dl->phase().needsSender() && dl->nodeID == nodeID) {
+                dl->sender.connectionLost(now);
             }
         }
         const std::vector<std::shared_ptr<qel::cXFile>> uploads = session(state_).getUploads();
@@ -130,19 +129,23 @@ void LostPeerWatch::checkDownloads(int64_t now) {
         if (!dl || !state_.downloads.exists(dl->Key)) {
             continue;  // ended by a check before
         }
-        if (dl->Status != DL_Downloading || dl->verifying()) {
-            dl->senderLostAt = 0;  // no block is awaited
-            continue;
+        if (!dl->phase().needsSender()) {
+            continue;  // nothing of the sender is awaited
         }
         const std::string name = getFileName(dl->localPath);
-        if (dl->senderLostAt != 0 && now - dl->senderLostAt >= grace()) {
-            stopUnreachable(state_, dl, Source,
-                            "The connection to the sender of " + name + " closed");
-        } else if (awaitsBlocks(*dl) && ++dl->silentChecks >= limit) {
-            stopUnreachable(state_, dl, Source,
-                            "Nothing arrived for " + name + " for " +
-                                std::to_string(limit * transferCheckInterval(state_.Timeout)) +
-                                " ms");
+        switch (dl->sender.check(now, grace(), awaitsBlocks(*dl), limit)) {
+            case SenderSilence::Verdict::Gone:
+                stopUnreachable(state_, dl, Source,
+                                "The connection to the sender of " + name + " closed");
+                break;
+            case SenderSilence::Verdict::Silent:
+                stopUnreachable(state_, dl, Source,
+                                "Nothing arrived for " + name + " for " +
+                                    std::to_string(limit * transferCheckInterval(state_.Timeout)) +
+                                    " ms");
+                break;
+            case SenderSilence::Verdict::None:
+                break;
         }
     }
 }

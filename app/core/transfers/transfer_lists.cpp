@@ -33,10 +33,12 @@ std::string percent(int64_t done, int64_t size) {
 std::string downloadStatus(const cDownload& dl) {
     static constexpr std::array<const char*, 5> words = {"Pending", "Starting", "Downloading",
                                                          "Complete", "Cancelled"};
-    if (!dl.extendedStatus.empty()) {
-        return dl.extendedStatus;
+    std::string text = dl.extendedStatus();
+    if (!text.empty()) {
+        return text;
     }
-    return dl.Status >= 0 && dl.Status < int32_t(words.size()) ? words[size_t(dl.Status)] : "";
+    const int32_t status = dl.Status();
+    return status >= 0 && status < int32_t(words.size()) ? words[size_t(status)] : "";
 }
 
 // Bytes that have left for the receiver: the progress counter holds the
@@ -100,7 +102,7 @@ void TransferLists::updateDownloads(TransferList& lvDown) {
             setListText(lvDown, key, SpeedColumn, speed < 0 ? "-" : getSize(speed, 1, 1000) + "/s");
         });
         step([&] {
-            const bool sizeKnown = dl->Status != DL_Pending && dl->Status != DL_Starting;
+            const bool sizeKnown = dl->Status() != DL_Pending && dl->Status() != DL_Starting;
             setListText(lvDown, key, SizeColumn, sizeKnown ? getSize(dl->lngSize, 1, 1024) : "-");
         });
         step([&] { setListText(lvDown, key, PeerColumn, knownUserName(state_, dl->nodeID)); });

@@ -244,13 +244,13 @@ void ClassicChatWindow::unload() {
     deleteLater();
 }
 
-void openClassicChatWindow(AppState& state, const qel::typNodeInfo& node,
-                           ClassicChatWindow::ShowInExplore showInExplore) {
+ClassicChatWindow& openClassicChatWindow(AppState& state, const qel::typNodeInfo& node,
+                                         ClassicChatWindow::ShowInExplore showInExplore) {
     // A top-level window that deletes itself once it is closed.
     auto* frm = new ClassicChatWindow(state, std::move(showInExplore));
     frm->openFor(node);
     state.chatWindows.add(WindowRef<ChatWindow>(frm, frm), node.ID);
-    frm->show();
+    return *frm;
 }
 
 }  // namespace tornel::ui

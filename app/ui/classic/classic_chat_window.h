@@ -100,8 +100,9 @@ class ClassicChatWindow : public Form, public ChatWindow {
     bool unloaded_ = false;
 };
 
-// Opens a classic chat window for `node` and lists it in chatWindows.
-void openClassicChatWindow(AppState& state, const qel::typNodeInfo& node,
-                           ClassicChatWindow::ShowInExplore showInExplore);
+// Makes a classic chat window for `node` and lists it in chatWindows; the
+// caller shows it.
+ClassicChatWindow& openClassicChatWindow(AppState& state, const qel::typNodeInfo& node,
+                                         ClassicChatWindow::ShowInExplore showInExplore);
 
 }  // namespace tornel::ui

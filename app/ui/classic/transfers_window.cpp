@@ -273,7 +273,7 @@ std::shared_ptr<cDownload> TransfersWindow::selectedDownload() const {
 void TransfersWindow::setButtons() {
     skipFailure([this] {
         if (const std::shared_ptr<cDownload> dl = selectedDownload()) {
-            const int32_t S = dl->Status;
+            const int32_t S = dl->Status();
             const bool finished = S == DL_Complete || S == DL_Cancelled;
             tbMain->setButtonEnabled(kStop, !finished);
             tbMain->setButtonEnabled(kStatus, S == DL_Pending || S == DL_Downloading);

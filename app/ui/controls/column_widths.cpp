@@ -9,17 +9,25 @@ namespace tornel::ui {
 
 namespace {
 
+using Kind = ColumnNeed::Kind;
+
 // What a column asks for by the end of each round; each round keeps what
 // the one before it asked for.
-constexpr size_t kRounds = 6;
+constexpr size_t kRounds = 8;
 std::array<int, kRounds> roundTargets(const ColumnNeed& need) {
-    const int value = std::max(0, need.value);
-    const int start = std::max(value, need.start);
-    const int header = std::max(start, need.header);
-    const int longest = std::max(header, need.longest);
-    const int design = std::max(header, std::min(need.design, longest));
-    const int usual = std::max(longest, need.usual);
-    return {value, start, header, design, longest, usual};
+    const bool values = need.kind == Kind::Values;
+    const bool names = need.kind == Kind::Names;
+    const int longest = std::max(0, need.longest);
+    const int shownDesign = std::min(need.design, longest);
+    const int value = values ? std::max(0, need.value) : 0;
+    const int nameStart = names ? std::max(0, need.start) : 0;
+    const int nameDesign = names ? std::max(nameStart, shownDesign) : 0;
+    const int peerStart = need.kind == Kind::PeerNames ? std::max(0, need.start) : 0;
+    const int header = std::max({value, nameDesign, peerStart, need.header});
+    const int design = std::max(header, shownDesign);
+    const int whole = std::max(design, longest);
+    const int usual = std::max(whole, need.usual);
+    return {value, nameStart, nameDesign, peerStart, header, design, whole, usual};
 }
 
 }  // namespace
@@ -45,7 +53,10 @@ std::vector<int> fitColumns(int room, const std::vector<ColumnNeed>& columns) {
         }
     }
     // The rest, and the pixels a shared round leaves in rounding, to the names.
-    widths.front() += left;
+    const auto names = std::find_if(columns.begin(), columns.end(), [](const ColumnNeed& need) {
+        return need.kind == Kind::Names;
+    });
+    widths[names == columns.end() ? 0 : size_t(names - columns.begin())] += left;
     return widths;
 }
 

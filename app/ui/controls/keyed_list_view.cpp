@@ -6,6 +6,8 @@
 #include "ui/controls/cut_text_tips.h"
 #include "ui/controls/focus_mark.h"
 #include "ui/controls/image_list.h"
+#include "ui/controls/make_child.h"
+#include "ui/controls/middle_cut_delegate.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -61,6 +63,11 @@ KeyedListView::KeyedListView(QWidget* parent, const QString& name, ImageList& ic
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
     header()->setMinimumSectionSize(0);  // the widths are worked out to the pixel
+    for (size_t column = 0; column < columns_.size(); ++column) {
+        if (columns_[column].holds == ListColumn::Holds::Names) {
+            setItemDelegateForColumn(int(column), makeChild<MiddleCutDelegate>(this));
+        }
+    }
     offerCutTextsWhole(*this);
     useFocusMark(*this);
     fitTimer_.setSingleShot(true);
@@ -90,11 +97,23 @@ ColumnNeed KeyedListView::columnNeed(int column) const {
     const int widest = widestText_[size_t(column)];
     const int design = twipsToPixels(spec.design);
     const int longest = std::max(widest, header);
-    if (spec.holds == ListColumn::Holds::Values) {
-        return {widest, widest, header, design, longest, textNeed(column, spec.usualWidest)};
+    using Kind = ColumnNeed::Kind;
+    switch (spec.holds) {
+        case ListColumn::Holds::Values:
+            return {Kind::Values,
+                    widest,
+                    0,
+                    header,
+                    design,
+                    longest,
+                    textNeed(column, spec.usualWidest)};
+        case ListColumn::Holds::Names:
+        case ListColumn::Holds::PeerNames:
+            break;
     }
-    const int start = textNeed(column, QString(kNameStart, QLatin1Char('x')));
-    return {std::min(widest, header), std::min(widest, start), header, design, longest, 0};
+    const int start = std::min(widest, textNeed(column, QString(kNameStart, QLatin1Char('x'))));
+    const Kind kind = spec.holds == ListColumn::Holds::Names ? Kind::Names : Kind::PeerNames;
+    return {kind, 0, start, header, design, longest, 0};
 }
 
 void KeyedListView::measureRows() {
@@ -109,11 +128,15 @@ void KeyedListView::measureRows() {
     rowsChanged_ = false;
 }
 
-void KeyedListView::noteText(int column, const QString& shown) {
+void KeyedListView::noteText(int column, const QString& was, const QString& shown) {
     int& widest = widestText_[size_t(column)];
     const int need = textNeed(column, shown);
     if (need > widest) {
         widest = need;
+        fitSoon();
+    } else if (need < widest && textNeed(column, was) >= widest) {
+        // The widest text may be gone: the column may give its width back.
+        rowsChanged_ = true;
         fitSoon();
     }
 }
@@ -201,7 +224,7 @@ void KeyedListView::addRow(const std::string& key, const std::string& caption,
         addTopLevelItem(item.release());
     }
     rows_.insert(text(key), added);
-    noteText(kNameColumn, added->text(kNameColumn));
+    noteText(kNameColumn, QString(), added->text(kNameColumn));
 }
 
 std::string KeyedListView::cellText(const std::string& key, int column) const {
@@ -210,9 +233,10 @@ std::string KeyedListView::cellText(const std::string& key, int column) const {
 
 void KeyedListView::setCellText(const std::string& key, int column, const std::string& value) {
     QTreeWidgetItem& item = existingRow(key);
+    const QString was = item.text(column);
     item.setText(column, text(value));
     if (column >= 0 && column < columnCount()) {
-        noteText(column, item.text(column));
+        noteText(column, was, item.text(column));
     }
 }
 

@@ -20,11 +20,13 @@ class ImageList;
 // headers, rows added on top or at the end with the small icon of a file type
 // from the owner's image list, a Tag per row. The columns' widths follow
 // the list's width and its rows' texts (see fitColumns): values show whole
-// before headers, the first column (the names) takes what its names need
-// and lends the rest. They are worked out again when the list is resized,
-// when rows come or go, and when a text outgrows every earlier one of its
-// column; a value that changes within those widths moves nothing. A text
-// cut with "…" is offered whole as a tool tip.
+// before headers, the names take their design share before a peer's name
+// or a header grows, and lend what they do not use. They are worked out
+// again when the list is resized, when rows come or go, when a text
+// outgrows every other one of its column and when the widest is replaced;
+// a value that changes within those widths moves nothing. Names are cut in
+// the middle, other texts at their end; a cut text is offered whole as a
+// tool tip.
 class KeyedListView : public TwipsControl<QTreeWidget>, public TransferList {
   public:
     KeyedListView(QWidget* parent, const QString& name, ImageList& icons,
@@ -66,9 +68,10 @@ class KeyedListView : public TwipsControl<QTreeWidget>, public TransferList {
     ColumnNeed columnNeed(int column) const;
     // The width that shows `text` whole in column `column`.
     int textNeed(int column, const QString& text) const;
-    // Notes a text shown in column `column`; fits the columns when it is
-    // wider than every earlier one.
-    void noteText(int column, const QString& text);
+    // Notes a text shown in column `column` in place of `was`; fits the
+    // columns when it is wider than every other, or when it took the place
+    // of the widest.
+    void noteText(int column, const QString& was, const QString& text);
     // The widest texts of the rows, measured again.
     void measureRows();
 

@@ -18,7 +18,7 @@ std::vector<ListColumn> transferColumns(const QString& peer, Twips statusDesign)
         // Sizes step by 1024 and speeds by 1000, so these are their widest.
         {QStringLiteral("Size"), kOtherDesign, Holds::Values, QStringLiteral("1023.9 MB")},
         {QStringLiteral("Speed"), kOtherDesign, Holds::Values, QStringLiteral("999.9 KB/s")},
-        {peer, kOtherDesign, Holds::Names},
+        {peer, kOtherDesign, Holds::PeerNames},
     };
 }
 

@@ -12,6 +12,7 @@
 #include "ui/skinned/window_placement.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -217,8 +218,21 @@ void DownloadStatusWindow::showStatus(bool infoMode) {
         bInfoMode = infoMode;
         cmdCancel->setText(infoMode ? QStringLiteral("&Hide") : QStringLiteral("&Cancel"));
         show();
-        raise();
+        bringToFront();
         update();
+    });
+}
+
+void DownloadStatusWindow::bringToFront() {
+    const auto toFront = [this] {
+        raise();
+        activateWindow();
+    };
+    toFront();
+    QTimer::singleShot(0, this, [this, toFront] {
+        if (isVisible()) {
+            toFront();
+        }
     });
 }
 
@@ -254,13 +268,16 @@ bool DownloadStatusWindow::closeQuery() {
         }
         // Held for the whole step: removing it from `downloads` may drop the last owner.
         const std::shared_ptr<cDownload> download = Download.lock();
-        if (download && download->Status != DL_Complete) {
+        // A download that stopped on its own keeps its row, with its reason,
+        // for a Resume: closing its window asks nothing and drops nothing.
+        const bool stoppedBefore = download && download->stage() == Stage::Stopped;
+        if (download && !download->phase().ended()) {
             if (!download->Cancel()) {
                 return false;
             }
             cmdCancel->setEnabled(false);
         }
-        if (state_.ShowDLWindow && download) {
+        if (state_.ShowDLWindow && download && !stoppedBefore) {
             const std::shared_ptr<cDownload>* listed = state_.downloads.find(download->Key);
             if (listed && *listed == download) {
                 state_.downloads.remove(download->Key);

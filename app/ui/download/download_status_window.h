@@ -78,6 +78,10 @@ class DownloadStatusWindow : public Form, public DownloadWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Raises the window and gives it the keyboard, now and again once the
+    // step that showed it is done: a download's window opens with the
+    // Transfers view, which that step shows after it.
+    void bringToFront();
     void placeControls();
     // Hides the window, or cancels first in prompt mode; whether it may unload.
     bool closeQuery();

@@ -1,6 +1,8 @@
 #include "ui/form/form.h"
 
+#include <QGuiApplication>
 #include <QResizeEvent>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
@@ -36,12 +38,30 @@ void Form::setTop(Twips top) {
 
 void Form::setWidth(Twips width) {
     const int outer = width_.set(width);
+    wantedOuterWidth_ = frameUnknown() ? std::optional(outer) : std::nullopt;
     resize(std::max(0, outer - frameExtra().width()), height());
 }
 
 void Form::setHeight(Twips height) {
     const int outer = height_.set(height);
+    wantedOuterHeight_ = frameUnknown() ? std::optional(outer) : std::nullopt;
     resize(width(), std::max(0, outer - frameExtra().height()));
+}
+
+bool Form::frameUnknown() const {
+    return !(windowFlags() & Qt::FramelessWindowHint) && frameExtra().isNull();
+}
+
+void Form::applyWantedOuterSize() {
+    if ((!wantedOuterWidth_ && !wantedOuterHeight_) || !isVisible() || frameUnknown()) {
+        return;
+    }
+    const QSize frame = frameExtra();
+    const int inner = wantedOuterWidth_ ? *wantedOuterWidth_ - frame.width() : width();
+    const int innerHeight = wantedOuterHeight_ ? *wantedOuterHeight_ - frame.height() : height();
+    wantedOuterWidth_.reset();
+    wantedOuterHeight_.reset();
+    resize(std::max(0, inner), std::max(0, innerHeight));
 }
 
 Twips Form::ScaleWidth() const {
@@ -78,6 +98,39 @@ bool Form::Visible() const {
     return isVisible() && !isMinimized();
 }
 
+void Form::setVisible(bool visible) {
+    if (visible && iconicStart_ && !isVisible() && !isMinimized()) {
+        clearIconicStart();
+    }
+    QWidget::setVisible(visible);
+}
+
+void Form::clearIconicStart() {
+    iconicStart_ = false;
+    QWindow* window = windowHandle();
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    // The X11 window writes its start state on every change of its state;
+    // a hidden window changes it without being mapped or resized.
+    window->setWindowStates(Qt::WindowMaximized);
+    window->setWindowStates(Qt::WindowNoState);
+}
+
+bool Form::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            applyWantedOuterSize();
+            break;
+        default:
+            break;
+    }
+    return handled;
+}
+
 void Form::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Form_Resize();
@@ -89,6 +142,7 @@ void Form::changeEvent(QEvent* event) {
         return;
     }
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    iconicStart_ = iconicStart_ || isMinimized();
     if ((change->oldState() & Qt::WindowMinimized) && !isMinimized()) {
         emit restoredFromMinimised();
     }

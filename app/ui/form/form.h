@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace tornel::ui {
 
 // A top-level window with the surface the windows of the program are written
@@ -41,12 +43,16 @@ class Form : public QWidget {
 
     bool Visible() const;
 
+    // Shown again after a minimise, the window opens in its normal state.
+    void setVisible(bool visible) override;
+
   signals:
     // The window state changed from minimised to something else, by the
     // user or the window system (a task-bar entry restored).
     void restoredFromMinimised();
 
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -55,6 +61,18 @@ class Form : public QWidget {
 
   private:
     QSize frameExtra() const;
+    // Qt's X11 window keeps the iconic start state that a minimise gave it
+    // when the window system restores the window, so the window would be
+    // mapped minimised at its next show. Cleared while the window is hidden.
+    void clearIconicStart();
+    // The window system gives a framed window its frame once it is shown:
+    // an outer size asked for before then is applied again with the frame.
+    bool frameUnknown() const;
+    void applyWantedOuterSize();
+
+    bool iconicStart_ = false;
+    std::optional<int> wantedOuterWidth_;
+    std::optional<int> wantedOuterHeight_;
 
     TwipsValue left_;
     TwipsValue top_;

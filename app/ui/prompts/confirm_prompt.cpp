@@ -9,6 +9,7 @@
 #include "ui/form/twips.h"
 #include "ui/prompts/fitted_text.h"
 #include "ui/prompts/frame_placement.h"
+#include "ui/prompts/kept_in_sight.h"
 #include "ui/prompts/prompt_placement.h"
 #include "ui/skin/confirm_pictures.h"
 #include "ui/skin/palette.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace tornel::ui {
 namespace {
@@ -30,6 +33,7 @@ constexpr Twips kButtonHeight = 375;
 constexpr int kMargin = 10;
 constexpr int kHeaderHeight = 40;
 constexpr int kInfoLines = 3;
+constexpr int kLeastTimeWidth = 112;
 
 constexpr Qt::WindowFlags kPromptFlags = Qt::Tool | Qt::WindowStaysOnTopHint | kFixedFrameHints;
 
@@ -79,6 +83,7 @@ frmConfirm::frmConfirm(AppState& state, const ScreenInfo& screen)
       screen_(screen) {
     setObjectName(QStringLiteral("frmConfirm"));
     markAsPrompt(*this);
+    keepInSight(*this);
     setWindowTitle(kNoCaption);
     setModal(false);
     setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
@@ -110,10 +115,10 @@ frmConfirm::frmConfirm(AppState& state, const ScreenInfo& screen)
     lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label2->setText(QStringLiteral("Allow this user:"));
 
-    placeControls();
     connect(cmdAllow, &QPushButton::clicked, this, &frmConfirm::cmdAllow_Click);
     connect(cmdDeny, &QPushButton::clicked, this, &frmConfirm::cmdDeny_Click);
     Form_Load();
+    placeControls();  // the duration list as wide as its longest choice
 }
 
 void frmConfirm::placeControls() {
@@ -128,8 +133,9 @@ void frmConfirm::placeControls() {
     Label1->setGeometry(kMargin, kHeaderHeight + 4, inner, 32);
     Shape2->setGeometry(kMargin, 80, inner, 54);
     lblInfo->setGeometry(kMargin + 6, 82, inner - 12, 50);
-    cboTime->setGeometry(width - kMargin - 112, 140, 112, 22);
-    Label2->setGeometry(kMargin, 140, inner - 112 - 4, 22);
+    const int timeWidth = std::max(kLeastTimeWidth, cboTime->sizeHint().width());
+    cboTime->setGeometry(width - kMargin - timeWidth, 140, timeWidth, 22);
+    Label2->setGeometry(kMargin, 140, inner - timeWidth, 22);
     const int buttonWidth = twipsToPixels(kButtonWidth);
     const int buttonHeight = twipsToPixels(kButtonHeight);
     const int buttonTop = height() - kMargin - buttonHeight;

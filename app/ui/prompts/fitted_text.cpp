@@ -13,7 +13,7 @@ namespace {
 const QChar kEllipsis(0x2026);
 
 // A name is not shortened below this many characters before the file is.
-constexpr qsizetype kShortestName = 12;
+constexpr qsizetype kShortestName = 20;
 
 // The lines `text` takes, or nothing when it needs more than `maxLines`.
 std::optional<QStringList> layoutLines(const QString& text, const QFont& font, int width,

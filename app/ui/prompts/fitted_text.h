@@ -14,7 +14,7 @@ QString fittedLines(const QString& text, const QFont& font, int width, int maxLi
 // The sentence `name` + `verb` + `path` fitted the same way, where what must
 // stay readable is the asker, the verb and the file: the middle of the
 // path's folders gives way first, then the end of the name (only as far as
-// needed, down to a few characters), then the middle of the file name.
+// needed, down to 20 characters), then the middle of the file name.
 QString fittedRequest(const QString& name, const QString& verb, const QString& path,
                       const QFont& font, int width, int maxLines);
 

@@ -5,6 +5,7 @@
 #include "core/state/app_state.h"
 #include "ui/form/fixed_frame.h"
 #include "ui/prompts/frame_placement.h"
+#include "ui/prompts/kept_in_sight.h"
 #include "ui/prompts/prompt_placement.h"
 #include "ui/skin/chat_skin.h"
 #include "ui/skin/palette.h"
@@ -61,6 +62,14 @@ QFont bold(QFont font, int extraPoints = 0) {
     return font;
 }
 
+// Shows `text` in `label`, cut in the middle to `width` pixels; a cut text
+// is offered whole as the label's tool tip.
+void showCutInMiddle(QLabel& label, const QString& text, int width) {
+    const QString shown = QFontMetrics(label.font()).elidedText(text, Qt::ElideMiddle, width);
+    label.setText(shown);
+    label.setToolTip(shown == text ? QString() : text);
+}
+
 }  // namespace
 
 IncomingPromptWindow::IncomingPromptWindow(AppState& state)
@@ -86,6 +95,7 @@ IncomingPromptWindow::IncomingPromptWindow(AppState& state)
       state_(state) {
     setObjectName(QStringLiteral("frmIncoming"));
     markAsPrompt(*this);
+    keepInSight(*this);
     setWindowTitle(QStringLiteral("Incoming File"));
     setModal(false);
 
@@ -154,14 +164,12 @@ IncomingPromptWindow::~IncomingPromptWindow() = default;
 void IncomingPromptWindow::setInfo(const std::string& text) {
     // A name without blanks cannot wrap: it is cut in the middle instead.
     const QFontMetrics metrics(lblInfo->font());
-    lblInfo->setText(metrics.elidedText(QString::fromStdString(text), Qt::ElideMiddle,
-                                        kTextWidthPixels * 2 - metrics.averageCharWidth() * 4));
+    showCutInMiddle(*lblInfo, QString::fromStdString(text),
+                    kTextWidthPixels * 2 - metrics.averageCharWidth() * 4);
 }
 
 void IncomingPromptWindow::setNameText(const std::string& text) {
-    const QFontMetrics metrics(lblName->font());
-    lblName->setText(
-        metrics.elidedText(QString::fromStdString(text), Qt::ElideMiddle, kTextWidthPixels));
+    showCutInMiddle(*lblName, QString::fromStdString(text), kTextWidthPixels);
 }
 
 void IncomingPromptWindow::setSizeText(const std::string& text) {

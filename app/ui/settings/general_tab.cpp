@@ -5,6 +5,8 @@
 #include "core/state/app_state.h"
 #include "ui/views/view_switcher.h"
 
+#include <vector>
+
 namespace tornel::ui {
 
 GeneralTab::GeneralTab(QWidget* parent, AppState& state, ViewSwitcher& views)
@@ -38,20 +40,42 @@ GeneralTab::GeneralTab(QWidget* parent, AppState& state, ViewSwitcher& views)
     connect(cmdShared, &QPushButton::clicked, this, &GeneralTab::cmdShared_Click);
 }
 
+namespace {
+
+// The places in allowedIDs (from 1) of the permanent grants, in order: the
+// users who always have permission, one line each. Timed grants, running
+// or expired, are not listed.
+std::vector<size_t> permanentGrants(const AppState& state) {
+    std::vector<size_t> places;
+    size_t place = 0;
+    for (const auto& entry : state.allowedIDs) {
+        ++place;
+        if (entry.item->NeverExpires) {
+            places.push_back(place);
+        }
+    }
+    return places;
+}
+
+}  // namespace
+
 void GeneralTab::listIDs() {
     lstAllowed->clear();
     for (const auto& entry : state_.allowedIDs) {
-        addLine(*lstAllowed, grantName(state_, *entry.item));
+        if (entry.item->NeverExpires) {
+            addLine(*lstAllowed, grantName(state_, *entry.item));
+        }
     }
 }
 
 void GeneralTab::cmdRemoveAllowed_Click() {
     guarded(state_.log, "cmdRemoveAllowed_Click", [&] {
         const int row = lstAllowed->currentRow();
-        if (row < 0) {
+        const std::vector<size_t> places = permanentGrants(state_);
+        if (row < 0 || size_t(row) >= places.size()) {
             return;
         }
-        state_.allowedIDs.remove(size_t(row) + 1);
+        state_.allowedIDs.remove(places[size_t(row)]);
         listIDs();
     });
 }

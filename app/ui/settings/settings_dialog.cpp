@@ -12,6 +12,7 @@
 #include "ui/settings/settings_heading.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -83,6 +84,12 @@ SettingsDialog::SettingsDialog(QWidget* parent, AppState& state, ViewSwitcher& v
     bodyColumn->addWidget(buttons);
     column->addWidget(body, 1);
 
+    // As in every dialog of the desktop, Enter presses the button that has
+    // the keyboard, and OK, the default button, anywhere else (keyPressEvent).
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(true);
+    }
+    cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &SettingsDialog::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &SettingsDialog::cmdCancel_Click);
     auto* escape = makeChild<QShortcut>(this);
@@ -139,6 +146,17 @@ void SettingsDialog::cmdOK_Click() {
         window()->hide();
         applySettings(state_, std::get<ConfirmedSettings>(confirmed));
     });
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The Enter a control does not use: OK.
+    event->accept();
+    cmdOK->click();
 }
 
 void SettingsDialog::cmdCancel_Click() {

@@ -51,6 +51,10 @@ class SettingsDialog : public QWidget {
     void cmdOK_Click();
     void cmdCancel_Click();
 
+  protected:
+    // Enter that no control uses is OK.
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void refuse(const RefusedEntry& refused);
     QWidget* controlOf(RefusedEntry::Field field) const;

@@ -532,6 +532,11 @@ void ExploreView::fileClick() {
             if (!name) {
                 state_.logError("Bad file name: " + remotePath, platform::rt::BadFileNameOrNumber,
                                 "fileClick");
+                state_.ui.prompts->messageBox("\"" + getFileName(remotePath) +
+                                                  "\" cannot be downloaded: its name cannot be "
+                                                  "used for a file here.",
+                                              PromptButtons::Ok, PromptIcon::Exclamation,
+                                              "Bad file name");
                 continue;
             }
             downloadFile(state_, remotePath, joinLocal(state_.DownloadPath, *name), nodeID);

@@ -124,7 +124,7 @@ bool TransfersView::allSelectedWithStatus(std::initializer_list<int32_t> states)
         if (!state.downloads.exists(key)) {
             return false;
         }
-        const int32_t status = state.downloads.item(key)->Status;
+        const int32_t status = state.downloads.item(key)->Status();
         if (std::find(states.begin(), states.end(), status) == states.end()) {
             return false;
         }
@@ -251,7 +251,7 @@ void TransfersView::deleteFiles(const Downloads& selected) {
 void TransfersView::resumeDownloads(const Downloads& selected) {
     AppState& state = switcher().state();
     for (const auto& dl : selected) {
-        if (dl->Status == DL_Cancelled) {
+        if (dl->Status() == DL_Cancelled) {
             resumeDownload(state, dl);
             // The record was replaced by a new one with a row of its own.
             if (!state.downloads.exists(dl->Key)) {

@@ -3,17 +3,36 @@
 #include "settings_text.h"
 
 #include <iterator>
+#include <limits>
+#include <string>
 #include <utility>
 
 namespace qel {
+namespace {
+
+// The most an element adds to the text beside its value: its line, with the
+// longest index there is, and one more digit of the "Count".
+const size_t MostElementBytes =
+    settings_text::entryTextLength(std::to_string(std::numeric_limits<size_t>::max()), 0) + 1;
+
+}  // namespace
+
+size_t BoundedListing::exactTextLength() const {
+    return settings_text::arrayTextLength(ContentsArrayKey, count_, valueBytes_);
+}
 
 bool BoundedListing::add(std::string entry, bool folder) {
     const size_t valueBytes = valueBytes_ + entry.size();
-    if (settings_text::arrayTextLength(ContentsArrayKey, count_ + 1, valueBytes) > maxTextBytes_) {
-        return false;
+    size_t textLength = textLengthAtMost_ + MostElementBytes + entry.size();
+    if (textLength > maxTextBytes_) {
+        textLength = settings_text::arrayTextLength(ContentsArrayKey, count_ + 1, valueBytes);
+        if (textLength > maxTextBytes_) {
+            return false;
+        }
     }
     ++count_;
     valueBytes_ = valueBytes;
+    textLengthAtMost_ = textLength;
     (folder ? folders_ : files_).push_back(std::move(entry));
     return true;
 }
@@ -35,6 +54,7 @@ void BoundedListing::dropWalk() {
         }
         *found = {};
     }
+    textLengthAtMost_ = exactTextLength();
 }
 
 StringArray BoundedListing::take() && {

@@ -32,9 +32,16 @@ class BoundedListing {
     StringArray take() &&;
 
   private:
+    // The exact length of the text of the entries taken.
+    size_t exactTextLength() const;
+
     size_t maxTextBytes_;
     size_t count_ = 1;  // element 0 and every entry taken
     size_t valueBytes_ = 0;
+    // At least the length of the text of the entries taken, counted exactly
+    // only near the bound: each entry adds no more than its value and the
+    // longest element line.
+    size_t textLengthAtMost_ = exactTextLength();
     StringArray listing_{std::string()};
     std::vector<std::string> folders_;
     std::vector<std::string> files_;

@@ -112,12 +112,16 @@ std::string contentsBody(const StringArray& listing) {
     return settings_text::arrayText(ContentsArrayKey, listing);
 }
 
-// A listing past its bounds fails as a handler that fails: the asker meets
-// no answer, as it would meet no CONTENTS beyond what it accepts.
-void refuseListing(const std::string& path, const std::string& strSource) {
-    reportRefusal(platform::Refusal::ListingRefused,
-                  "The listing of " + path + " for " + strSource +
-                      " is not answered: it passed the bounds of a listing");
+// Answers the listing, or for one given up at its bounds the listing of a
+// path that is not shared (element 0 alone), logged with the reason.
+void answerListing(const std::string& reqID, const std::string& path, const std::string& strSource,
+                   const std::optional<StringArray>& listing) {
+    if (!listing) {
+        reportRefusal(platform::Refusal::ListingRefused,
+                      "The listing of " + path + " for " + strSource +
+                          " is answered empty: it passed the bounds of a listing");
+    }
+    answer("CONTENTS", reqID, strSource, contentsBody(listing ? *listing : StringArray(1)));
 }
 
 // CONTENTS: the listing of the path as the array "Contents". A listing of a
@@ -126,28 +130,18 @@ void refuseListing(const std::string& path, const std::string& strSource) {
 void handleGetContents(const clsPacket& pkt, const Connection&, const std::string& strSource) {
     const SessionPtr own = requireCurrentSession();
     const bool subDirs = booleanOf(bodyOf(pkt.Data).GetSetting("SearchSubDirs", false));
+    const std::string reqID = getText(pkt, "ReqID");
     if (!subDirs) {
-        if (const std::optional<StringArray> listing =
-                getShareContents(*own, pkt.Resource, false)) {
-            answer("CONTENTS", pkt, strSource, contentsBody(*listing));
-        } else {
-            refuseListing(pkt.Resource, strSource);
-        }
+        answerListing(reqID, pkt.Resource, strSource, getShareContents(*own, pkt.Resource, false));
         return;
     }
-    const std::string reqID = getText(pkt, "ReqID");
     doLongWork({"A recursive listing",
                 [reqID, strSource, path = pkt.Resource] {
                     const SessionPtr listing = requireCurrentSession();
                     const std::optional<StringArray> contents =
                         getShareContents(*listing, path, true);
-                    if (!switchSession(SessionHandle(listing))) {
-                        return;  // the node has shut down
-                    }
-                    if (contents) {
-                        answer("CONTENTS", reqID, strSource, contentsBody(*contents));
-                    } else {
-                        refuseListing(path, strSource);
+                    if (switchSession(SessionHandle(listing))) {  // the node may have shut down
+                        answerListing(reqID, path, strSource, contents);
                     }
                 },
                 [reqID, strSource] {

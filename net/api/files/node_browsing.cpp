@@ -1,6 +1,8 @@
 #include "node_object.h"
 
 #include "fields.h"
+#include "file_info_questions.h"
+#include "lookups.h"
 #include "node_frame.h"
 #include "pending_request.h"
 #include "send_pipeline.h"
@@ -8,11 +10,14 @@
 #include "qellib/settings.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 // Listing a remote folder and asking for a remote file's size and hash: the
-// request goes out and the call waits, letting events run, for the answer.
+// request goes out and the call waits, letting events run, for the answer
+// (or, asked with askFileInfo, the answer is handed on when it comes).
 namespace qel {
 namespace {
 
@@ -51,8 +56,13 @@ StringArray NodeObject::getContents(std::string& strPath, const std::string& nod
         cSettings body;
         body.SaveSetting("SearchSubDirs", searchSubDirs);
         sendRequest("GETCONTENTS", strPath, body, nodeID, pending.reqID());
-        const typContentsReq* answer = pending.waitForAnswer() ? pending.answered() : nullptr;
-        return answer != nullptr ? answer->contents : StringArray(1);
+        if (!pending.waitForAnswer() || pending.answered() == nullptr) {
+            return StringArray(1);
+        }
+        // The listing is moved out of its element, which goes as the call
+        // returns: a long one is never copied.
+        const int32_t index = findContentsRequest(*own, pending.reqID());
+        return std::move(own->pendingContents[static_cast<size_t>(index)].contents);
     });
 }
 
@@ -65,12 +75,26 @@ typFileInfo NodeObject::getFileInfo(std::string& remotePath, const std::string& 
         }
         const PendingRequest<typFileInfoReq> pending(own, &Session::pendingFileInfo,
                                                      typFileInfoReq{});
-        cSettings body;
-        body.SaveSetting("skipHash", skipHash);
-        sendRequest("GETFILEINFO", remotePath, body, nodeID, pending.reqID());
+        sendFileInfoRequest(remotePath, nodeID, skipHash, pending.reqID());
         const typFileInfoReq* answer = pending.waitForAnswer(waitMs) ? pending.answered() : nullptr;
         return answer != nullptr ? answer->info : unavailable();
     });
+}
+
+void NodeObject::askFileInfo(std::string remotePath, const std::string& nodeID, bool skipHash,
+                             int64_t waitMs, FileInfoAnswer answered) {
+    const bool asked = publicOperation(session_, "askFileInfo", false, [&](const SessionPtr& own) {
+        std::replace(remotePath.begin(), remotePath.end(), '/', '\\');
+        if (climbsUp(remotePath)) {
+            return false;
+        }
+        fileInfoQuestions_->ask(own, remotePath, nodeID, skipHash, waitMs, answered);
+        return true;
+    });
+    if (!asked && answered) {
+        // Answered as a question that met no answer, from the event loop all the same.
+        fileInfoQuestions_->answerLater(std::move(answered));
+    }
 }
 
 }  // namespace qel

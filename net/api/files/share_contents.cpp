@@ -23,13 +23,18 @@ StringArray elementZeroOnly() {
     return StringArray(1);
 }
 
-// A new listing within the bounds of one: the CONTENTS body an asker takes,
-// and the entries and time of a walk of the shares.
+// A new listing no larger than the CONTENTS body an asker takes.
 BoundedListing newListing() {
     return BoundedListing(static_cast<size_t>(limits::maxInflatedBody("CONTENTS")));
 }
 
-WalkBounds newWalkBounds() {
+// How far a listing's walk goes: a recursive one within the entries and time
+// of a walk of the shares; one folder's level is one read, listed however
+// long the read takes (a sleeping disk, a network mount).
+WalkBounds newWalkBounds(bool subDirs) {
+    if (!subDirs) {
+        return {};
+    }
     const ShareWalkBounds& limit = library().shareWalkBounds;
     return {limit.maxEntries, platform::deadlineAfter(limit.maxMs)};
 }
@@ -69,7 +74,7 @@ bool walkInto(BoundedListing& listing, std::string folder, bool subDirs, const s
 // shares are a copy: handlers running during a listing may change the table.
 std::optional<StringArray> listShares(std::vector<typShare> shares, bool subDirs) {
     BoundedListing listing = newListing();
-    WalkBounds bounds = newWalkBounds();
+    WalkBounds bounds = newWalkBounds(subDirs);
     for (const typShare& share : shares) {
         const std::optional<std::string> entry =
             toWireEntry(share.shareName, EntryKind::Folder, subDirs ? "" : "\\");
@@ -98,7 +103,7 @@ std::string pathFromRoot(const Session& own, const SharedTarget& target) {
 
 std::optional<StringArray> listFolder(std::string folder, bool subDirs, const std::string& prefix) {
     BoundedListing listing = newListing();
-    WalkBounds bounds = newWalkBounds();
+    WalkBounds bounds = newWalkBounds(subDirs);
     if (!walkInto(listing, std::move(folder), subDirs, prefix, bounds)) {
         return std::nullopt;
     }

@@ -9,10 +9,11 @@
 
 // Listings of shared folders for GETCONTENTS: element 0 empty, then the
 // folders, then the files, each level in the order the folder search gives.
-// A listing is walked within the bounds of a walk of the shares (entries
-// looked at, time; library().shareWalkBounds) and no larger than the
-// CONTENTS body an asker accepts; past them it is given up as it stands,
-// never built whole.
+// A listing is no larger than the CONTENTS body an asker accepts, and a
+// recursive one is walked within the bounds of a walk of the shares (entries
+// looked at, time; library().shareWalkBounds); past them it is given up
+// where it stands, never built whole. A listing of one level has no time
+// bound: its folder is read once, however long that takes.
 namespace qel {
 
 // The entries of the local folder `folder`: without `subDirs` each entry is

@@ -16,35 +16,37 @@ bool opensSettings(std::string_view entry) {
 
 std::optional<std::string> toWireEntry(std::string_view relative, platform::EntryKind kind,
                                        std::string_view prefix) {
-    if (relative.find('\\') != std::string_view::npos) {
+    if (prefix.find_first_of("\r\n") != std::string_view::npos) {
         return std::nullopt;
     }
-    std::string entry(prefix);
-    entry.reserve(prefix.size() + relative.size() + 1);
+    // A folder's entry keeps the "\\" it is filled with as its last byte.
+    const bool folder = kind == platform::EntryKind::Folder;
+    std::string entry(prefix.size() + relative.size() + (folder ? 1 : 0), '\\');
+    prefix.copy(entry.data(), prefix.size());
+    // One pass over the names: copied with "\" for "/", refused at a byte
+    // that cannot travel, and looked at again only when a tag may start.
+    bool tagged = prefix.find('<') != std::string_view::npos;
+    char* out = entry.data() + prefix.size();
     for (const char c : relative) {
-        entry += c == '/' ? '\\' : c;
+        switch (c) {
+            case '\\':
+            case '\r':
+            case '\n':
+                return std::nullopt;
+            case '/':
+                *out++ = '\\';
+                break;
+            case '<':
+                tagged = true;
+                [[fallthrough]];
+            default:
+                *out++ = c;
+        }
     }
-    if (kind == platform::EntryKind::Folder) {
-        entry += '\\';
-    }
-    if (entry.find_first_of("\r\n") != std::string::npos || opensSettings(entry)) {
+    if (tagged && opensSettings(entry)) {
         return std::nullopt;
     }
     return entry;
-}
-
-void appendWireEntries(StringArray& listing, const std::vector<std::string>& found,
-                       std::string_view folder, platform::EntryKind kind, std::string_view prefix) {
-    for (size_t i = 1; i < found.size(); ++i) {
-        const std::string_view path = found[i];
-        if (!path.starts_with(folder)) {
-            continue;
-        }
-        if (std::optional<std::string> entry =
-                toWireEntry(path.substr(folder.size()), kind, prefix)) {
-            listing.push_back(std::move(*entry));
-        }
-    }
 }
 
 }  // namespace qel

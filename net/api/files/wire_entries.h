@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The one way from local folder entries to the entries of listings and
 // search results on the wire: names joined by "\", a folder ending in "\".
@@ -23,12 +22,5 @@ namespace qel {
 // when it cannot travel.
 std::optional<std::string> toWireEntry(std::string_view relative, platform::EntryKind kind,
                                        std::string_view prefix = {});
-
-// Appends the wire entries of search results (`found`: element 0 empty, then
-// full local paths that start with `folder`, which ends in "/") to `listing`,
-// leaving out those that cannot travel.
-void appendWireEntries(StringArray& listing, const std::vector<std::string>& found,
-                       std::string_view folder, platform::EntryKind kind,
-                       std::string_view prefix = {});
 
 }  // namespace qel

@@ -4,7 +4,7 @@
 
 namespace qel {
 
-void NodeConnectionServices::fileChunkWritten(Session& session, const clsPendingPkt& chunk,
+void NodeConnectionServices::fileChunkWritten(Session& session, clsPendingPkt& chunk,
                                               const std::shared_ptr<clsSocket>& connection) {
     qel::fileChunkWritten(session, chunk, connection);
 }

@@ -10,7 +10,7 @@ namespace qel {
 // closed connection settles the transfers that rode it.
 class NodeConnectionServices final : public CoreConnectionServices {
   public:
-    void fileChunkWritten(Session& session, const clsPendingPkt& chunk,
+    void fileChunkWritten(Session& session, clsPendingPkt& chunk,
                           const std::shared_ptr<clsSocket>& connection) override;
     void connectionClosed(Session& session, const std::shared_ptr<clsSocket>& connection) override;
     void transferStarted() override { watch_.watch(); }

@@ -5,6 +5,7 @@
 #include "connection_manager.h"
 #include "discovery.h"
 #include "error_log.h"
+#include "file_info_questions.h"
 #include "identifiers.h"
 #include "library_state.h"
 #include "lookups.h"
@@ -207,6 +208,7 @@ void NodeObject::shutDown() {
         }
         stopUDP(*own);
         own->fileSends.clear();
+        fileInfoQuestions_->clear();
         dropPendingPackets(*own);
         removeSession(*own);
         isShutDown_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_info_questions.h"
 #include "session.h"
 
 #include "qellib/events.h"
@@ -65,6 +66,8 @@ class NodeObject {
     StringArray getContents(std::string& strPath, const std::string& nodeID, bool searchSubDirs);
     typFileInfo getFileInfo(std::string& remotePath, const std::string& nodeID, bool skipHash,
                             int64_t waitMs);
+    void askFileInfo(std::string remotePath, const std::string& nodeID, bool skipHash,
+                     int64_t waitMs, FileInfoAnswer answered);
 
     // File transfer.
     std::string requestFile(const std::string& remotePath, const std::string& nodeID,
@@ -86,6 +89,7 @@ class NodeObject {
 
     SessionHandle session_;
     bool isShutDown_ = false;
+    std::unique_ptr<FileInfoQuestions> fileInfoQuestions_ = std::make_unique<FileInfoQuestions>();
 };
 
 // The session of a node, for the library's own use (and its tests).

@@ -118,6 +118,12 @@ typFileInfo cQEL::getFileInfo(std::string& remotePath, const std::string& nodeID
     return node->getFileInfo(remotePath, nodeID, skipHash, waitMs);
 }
 
+void cQEL::askFileInfo(const std::string& remotePath, const std::string& nodeID, bool skipHash,
+                       int64_t waitMs, FileInfoAnswer answered) {
+    const std::shared_ptr<NodeObject> node = node_;
+    node->askFileInfo(remotePath, nodeID, skipHash, waitMs, std::move(answered));
+}
+
 std::string cQEL::requestFile(const std::string& remotePath, const std::string& nodeID,
                               const std::shared_ptr<cXRange>& Range, const Variant& Metadata) {
     const std::shared_ptr<NodeObject> node = node_;

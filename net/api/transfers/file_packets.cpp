@@ -2,7 +2,6 @@
 
 #include "connection.h"
 #include "fields.h"
-#include "file_send.h"
 #include "guarded.h"
 #include "identifiers.h"
 #include "lookups.h"
@@ -17,27 +16,39 @@
 namespace qel {
 namespace {
 
-constexpr int32_t MaxRoutingFailures = 5;
-
-// No connection for a chunk: ask the receiver for the way, or give up and
-// tell it so (the notice is flooded, as the REQCONFIRMs were).
-std::string routeMissing(Session& own, const std::string& reqID, const std::string& destination,
-                         clsFileSend* sender) {
-    if (sender != nullptr && ++sender->routingFailures >= MaxRoutingFailures) {
-        sender->cancelAndTell(own);
-        return "Routing failed";
+// A FILE with its fields in the order every chunk carries them.
+clsPacket filePacket(const std::string& destination, const std::string& reqID,
+                     int32_t fileStatus, const Variant& Metadata, bool routeFile,
+                     std::string_view contentRange, std::string body) {
+    clsPacket file;
+    file.Method = "FILE";
+    file.Data = std::move(body);
+    AddField(file, "ReqID", reqID);
+    AddField(file, "Destination", destination);
+    AddField(file, "FileStatus", std::to_string(fileStatus));
+    setValueField(file, "Metadata", Metadata);
+    if (routeFile) {
+        AppendField(file, "Flags", "RF", ",");
     }
-    sendReqConfirm(reqID, destination);
-    return "Re-routing";
+    if (!contentRange.empty()) {
+        AddField(file, "Content-Range", contentRange);
+    }
+    return file;
 }
 
 }  // namespace
 
-void sendReqConfirm(const std::string& reqID, const std::string& destination) {
+void sendReqConfirm(const std::string& reqID, const std::string& destination,
+                    std::string_view id) {
+    const SessionPtr own = currentSession();
+    if (!own) {
+        return;
+    }
     clsPacket ask;
     ask.Method = "REQCONFIRM";
     AddField(ask, "ReqID", reqID);
     AddField(ask, "Destination", destination);
+    fillDefaults(*own, ask, id);
     sendPacket(ask);
 }
 
@@ -57,51 +68,37 @@ void setValueField(clsPacket& pkt, std::string_view name, const Variant& value) 
 }
 
 bool sendFileChunk(Session& own, const std::string& destination, const std::string& contentRange,
-                   std::string data, std::string reqID, int32_t fileStatus, const Variant& Metadata,
-                   const std::shared_ptr<clsSocket>& connection, clsFileSend* sender,
-                   std::optional<int64_t> originalLength, SentChunk* sent) {
+                   std::string data, std::string reqID, int32_t fileStatus,
+                   const Variant& Metadata) {
     return guarded("", false, [&] {
         if (reqID.empty()) {
             reqID = newID();
         }
-        clsPacket file;
-        file.Method = "FILE";
-        file.Data = std::move(data);
-        AddField(file, "ReqID", reqID);
-        AddField(file, "Destination", destination);
-        AddField(file, "FileStatus", std::to_string(fileStatus));
-        setValueField(file, "Metadata", Metadata);
-        if (sender != nullptr ? sender->pacedByConfirmation : own.routeFiles) {
-            AppendField(file, "Flags", "RF", ",");
-        }
-        if (!contentRange.empty()) {
-            AddField(file, "Content-Range", contentRange);
-        }
-        if (originalLength) {
-            AppendField(file, "Flags", "Z", ",");
-            AddField(file, "Original-Length", std::to_string(*originalLength));
-        }
-        const std::shared_ptr<clsSocket> via =
-            connection ? connection : chunkRoute(own, destination);
+        const std::shared_ptr<clsSocket> via = chunkRoute(own, destination);
         std::string statusText;
         if (via) {
-            if (sender != nullptr) {
-                sender->routingFailures = 0;
-            }
-            fillDefaults(own, file);  // its ID is known before the packet is given up
-            std::string id = getText(file, "ID");
-            sendPacket(std::move(file), nullptr, via);
-            if (sent != nullptr) {
-                *sent = {via, std::move(id)};
-            }
+            sendPacket(filePacket(destination, reqID, fileStatus, Metadata, own.routeFiles,
+                                  contentRange, std::move(data)),
+                       nullptr, via);
         } else {
-            statusText = routeMissing(own, reqID, destination, sender);
+            sendReqConfirm(reqID, destination);
+            statusText = "Re-routing";
         }
         if (std::shared_ptr<cXFile>* upload = own.uploads.find(reqID);
             upload && (*upload)->nodeID == destination) {
             (*upload)->extendedStatus = statusText;
         }
         return via != nullptr;
+    });
+}
+
+void sendTransferChunk(Session& own, const TransferChunk& chunk, std::string body,
+                       const std::shared_ptr<clsSocket>& connection) {
+    guarded("", [&] {
+        clsPacket file = filePacket(chunk.destination, chunk.reqID, chunk.status, chunk.Metadata,
+                                    chunk.paced, chunk.contentRange, std::move(body));
+        fillDefaults(own, file, chunk.packetID);
+        sendPacket(std::move(file), nullptr, connection);
     });
 }
 
@@ -116,13 +113,15 @@ void sendFileRefusal(const std::string& reqID, const std::string& destination) {
     });
 }
 
-void doFileConfirm(const clsPacket& pkt, const std::shared_ptr<clsSocket>& arrival) {
+void doFileConfirm(const clsPacket& pkt, const std::shared_ptr<clsSocket>& arrival,
+                   std::string_view confirmedID) {
     guarded("doFileConfirm", [&] {
         clsPacket confirm;
         confirm.Method = "FILECONFIRM";
         AddField(confirm, "ReqID", getText(pkt, "ReqID"));
         AddField(confirm, "Destination", getText(pkt, "Source"));
-        AddField(confirm, "ID", getText(pkt, "ID") + "RF");
+        AddField(confirm, "ID",
+                 (confirmedID.empty() ? getText(pkt, "ID") : std::string(confirmedID)) + "RF");
         // Back the way the packet came: that way was open a moment ago, while
         // the route to its source may still be a connection the source has
         // closed and this node has not seen close yet.

@@ -1,22 +1,24 @@
 #include "file_send.h"
 
+#include "connection.h"
 #include "error_log.h"
 #include "file_packets.h"
 #include "guarded.h"
-#include "library_state.h"
+#include "pending_packet.h"
 #include "transfer_limits.h"
-#include "transforms.h"
+#include "transfer_range.h"
 
 #include "platform/event_loop.h"
 #include "platform/runtime_error.h"
 #include "qellib/x_file.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace qel {
 namespace {
+
+constexpr int32_t MaxRoutingFailures = 5;
 
 // The upload record of this transfer: the one under its request ID, when it
 // is this receiver's.
@@ -25,24 +27,18 @@ cXFile* uploadOf(Session& own, const std::string& reqID, const std::string& dest
     return found != nullptr && (*found)->nodeID == destID ? found->get() : nullptr;
 }
 
-int64_t confirmDeadline(const Session& own) {
-    return platform::deadlineAfter(transfer_limits::ConfirmWaitTimeouts *
-                                   std::max<int64_t>(own.Timeout, 1));
+int64_t timeouts(const Session& own, int64_t count) {
+    return count * std::max<int64_t>(own.Timeout, 1);
 }
 
 }  // namespace
 
 bool clsFileSend::openFile(Session& own, const std::string& path, const cXRange* range) {
     const bool opened = guarded("openFile", false, [&] {
-        if (const int error = file_.open(path, platform::FileAccess::ReadOnly); error != 0) {
+        if (const int error = reader_.open(path); error != 0) {
             throw platform::errorFromErrno(error);
         }
-        opened_ = file_.version();
-        if (!opened_) {
-            throw platform::RuntimeError(platform::rt::DeviceIOError);
-        }
-        path_ = path;
-        lngSize = opened_->size;
+        lngSize = reader_.size();
         return true;
     });
     if (!opened) {
@@ -53,226 +49,285 @@ bool clsFileSend::openFile(Session& own, const std::string& path, const cXRange*
     }
     const std::optional<ByteSpan> span = servedSpan(range, lngSize);
     if (!span) {
-        closeFile();
+        end();
         return false;
     }
+    emptySpan_ = span->empty();
     completedProgress = span->first - 1;
     confirmedProgress = completedProgress;
     stopReadingAt = span->last;
     return true;
 }
 
-clsFileSend::Chunk clsFileSend::readNext(const Session& own) const {
-    Chunk chunk;
+void clsFileSend::start(Session& own) {
+    if (finished()) {
+        return;
+    }
+    if (!ids_.renew()) {
+        giveUp(own, "it started again too often");
+        return;
+    }
+    if (!emptySpan_ && confirmedProgress >= stopReadingAt) {
+        finish(own);  // the receiver holds it all: its last chunk arrived
+        return;
+    }
+    route_ = sendRouteTo(own, destID);
+    chunkBytes_ = chunkSizeFor(own.filePacket);
+    window_.restart(chunkBytes_);
+    confirmWaitMs_ = timeouts(own, transfer_limits::ConfirmWaitTimeouts);
+    completedProgress = confirmedProgress;
+    writtenThrough_ = confirmedProgress;
+    interruptedAt_ = 0;
+    answerWait_.stop();
+    confirmWait_.stop();
+    if (route_.connection.expired()) {
+        hold(own);
+        return;
+    }
+    routingFailures = 0;
+    showRouting(own, "");
+    state_ = State::Sending;
+    pump(own);
+}
+
+// No way to the receiver: ask it to show one (its FILECONFIRM starts the
+// transfer again), or give up after the fifth time in a row.
+void clsFileSend::hold(Session& own) {
+    state_ = State::Holding;
+    if (++routingFailures >= MaxRoutingFailures) {
+        cancelAndTell(own);  // flooded, as the questions were
+        showRouting(own, "Routing failed");
+        return;
+    }
+    showRouting(own, "Re-routing");
+    if (ask(own)) {
+        confirmWait_.start(platform::tickCount(), confirmWaitMs_);
+    }
+}
+
+// What the upload shows of the way to its receiver: "" while there is one.
+void clsFileSend::showRouting(Session& own, std::string_view text) const {
+    if (cXFile* upload = uploadOf(own, reqID, destID)) {
+        upload->extendedStatus = text;
+    }
+}
+
+// Hands chunks to the route's connection while the pacing allows.
+void clsFileSend::pump(Session& own) {
+    if (state_ != State::Sending) {
+        return;
+    }
+    const std::shared_ptr<clsSocket> connection = route_.connection.lock();
+    if (!connection || !connection->isConnected) {
+        interrupt(platform::tickCount());  // it closed before the transfer heard of it
+        return;
+    }
+    if (emptySpan_) {
+        // An empty file: one FILE, no data, no range.
+        ids_.write(-1, packetID_);
+        sendTransferChunk(own, {destID, reqID, Metadata, {}, FS_Complete, packetID_, route_.paced},
+                          std::string(), connection);
+        finish(own);
+        return;
+    }
+    while (state_ == State::Sending && completedProgress < stopReadingAt && windowHasRoom()) {
+        if (!sendChunk(own, connection)) {
+            return;
+        }
+    }
+}
+
+bool clsFileSend::windowHasRoom() const {
+    const int64_t inFlight =
+        completedProgress - (route_.paced ? confirmedProgress : writtenThrough_);
+    if (inFlight <= 0) {
+        return true;
+    }
+    const int64_t next = std::min(chunkBytes_, stopReadingAt - completedProgress);
+    const int64_t limit = route_.paced
+                              ? window_.limit()
+                              : std::max(transfer_limits::QueuedAheadBytes, 2 * chunkBytes_);
+    return inFlight + next <= limit;
+}
+
+// Reads the next chunk and hands it to `connection`. False when the
+// transfer was cancelled instead.
+bool clsFileSend::sendChunk(Session& own, const std::shared_ptr<clsSocket>& connection) {
     const int64_t first = completedProgress + 1;
-    if (first > stopReadingAt) {
-        chunk.status = FS_Complete;  // an empty file: one FILE, no data, no range
-        return chunk;
-    }
-    const int64_t count = std::min(chunkSizeFor(own.filePacket), stopReadingAt - first + 1);
-    if (const int error = file_.read(first, count, chunk.bytes); error != 0) {
-        throw platform::errorFromErrno(error);
-    }
-    if (static_cast<int64_t>(chunk.bytes.size()) != count) {
-        throw platform::RuntimeError(platform::rt::InputPastEndOfFile);  // the file shrank
-    }
-    chunk.first = first;
-    chunk.last = first + count - 1;
-    chunk.status = chunk.last >= stopReadingAt ? FS_Complete : FS_Transferring;
-    chunk.contentRange = contentRangeText(first, chunk.last, lngSize);
-    return chunk;
-}
-
-// The bytes sent so far and those of a chunk just read are of one version
-// of the file only while the open file kept its size and time and the path
-// still names it: a file written over in place, or another one renamed over
-// it, would arrive as a mix of versions.
-void clsFileSend::checkUnchanged() const {
-    if (file_.version() != opened_ || platform::versionAt(path_) != opened_) {
-        throw platform::RuntimeError(platform::rt::DeviceIOError,
-                                     "The file \"" + path_ + "\" changed while it was sent");
-    }
-}
-
-void clsFileSend::sendNext(Session& own) {
-    if (sendDone_ || allHandedOver_) {
-        return;
-    }
-    std::optional<Chunk> chunk = guarded("sendNext", std::optional<Chunk>(), [&] {
-        std::optional<Chunk> next(takeNext(own));
-        checkUnchanged();  // after the read, so that what was read is covered
-        return next;
+    const int64_t count = std::min(chunkBytes_, stopReadingAt - first + 1);
+    const int64_t last = first + count - 1;
+    const bool complete = last >= stopReadingAt;
+    std::string body = spareBuffer();
+    const bool read = guarded("sendNext", false, [&] {
+        reader_.copy(first, count, stopReadingAt, body);
+        if (complete) {
+            reader_.checkUnchanged();  // a file changed before its end never arrives complete
+        }
+        return true;
     });
-    if (!chunk) {
+    if (!read) {
         cancelAndTell(own);
-        return;
+        return false;
     }
-    const int64_t last = chunk->last;
-    const enmFileStatus status = chunk->status;
-    SentChunk sent;
-    const bool taken =
-        sendFileChunk(own, destID, chunk->contentRange, std::move(chunk->bytes), reqID, status,
-                      Metadata, nullptr, this, chunk->originalLength, &sent);
-    if (sendDone_) {
-        return;  // routing failed for good
+    completedProgress = last;
+    highestSent_ = std::max(highestSent_, last);
+    handedBytes_ += count;
+    const int64_t now = platform::tickCount();
+    if (route_.paced) {
+        window_.sent(last, confirmedProgress, now);
+        if (!confirmWait_.running()) {
+            confirmWait_.start(now, confirmWaitMs_);
+        }
     }
-    if (!taken) {
-        // Held: the receiver's answer to the REQCONFIRM lets it go again.
-        holding_ = true;
-        confirmDeadline_ = confirmDeadline(own);
-        return;
-    }
-    riding_ = sent.connection;
-    if (pacedByConfirmation) {
-        unconfirmed_.push_back({last, sent.packetID + "RF", sent.connection});
-    }
-    handedOver(own, last, status);
-}
-
-void clsFileSend::handedOver(Session& own, int64_t last, enmFileStatus status) {
-    holding_ = false;
-    if (last >= 0) {
-        completedProgress = last;
-    }
-    allHandedOver_ = status == FS_Complete;
-    confirmDeadline_ = pacedByConfirmation ? confirmDeadline(own) : 0;
     if (cXFile* upload = uploadOf(own, reqID, destID); upload && upload->Status != FS_Canceled) {
         upload->Status = FS_Transferring;
     }
-    // An empty file's one FILE carries no range, so no write of it is reported.
-    if (allHandedOver_ && last < 0 && !pacedByConfirmation) {
-        finish(own);
-    }
+    ids_.write(last, packetID_);
+    const std::string range = contentRangeText(first, last, lngSize);
+    sendTransferChunk(own,
+                      {destID, reqID, Metadata, range, complete ? FS_Complete : FS_Transferring,
+                       packetID_, route_.paced},
+                      std::move(body), connection);
+    return true;
 }
 
 void clsFileSend::confirmed(Session& own, std::string_view confirmedID) {
-    if (sendDone_) {
-        return;
-    }
-    const auto chunk =
-        std::find_if(unconfirmed_.begin(), unconfirmed_.end(),
-                     [&](const Unconfirmed& sent) { return sent.confirmationID == confirmedID; });
-    if (chunk == unconfirmed_.end()) {
-        // Not a chunk's: the answer to a REQCONFIRM lets a held chunk go. A
-        // stray one (a chunk's confirmed already) changes nothing.
-        if (holding_) {
-            confirmDeadline_ = 0;
-            sendNext(own);
-        }
-        return;
-    }
-    confirmUpTo(chunk);
-    if (allHandedOver_ && unconfirmed_.empty()) {
-        finish(own);
-        return;
-    }
-    if (!holding_) {
-        confirmDeadline_ = unconfirmed_.empty() ? 0 : confirmDeadline(own);
-    }
-    while (!sendDone_ && !allHandedOver_ && !holding_ && windowHasRoom(own)) {
-        sendNext(own);
+    const std::optional<int64_t> named = ids_.confirmedLastByte(confirmedID);
+    switch (state_) {
+        case State::Done:
+            return;
+        case State::Sending:
+            // One that names no chunk answers an earlier question: nothing new.
+            if (named) {
+                holdsThrough(*named);
+                if (delivered()) {
+                    finish(own);
+                } else {
+                    pump(own);
+                }
+            }
+            return;
+        case State::Holding:
+        case State::Interrupted:
+        case State::Asking:
+            // The receiver was heard by a way open now: it goes on after
+            // what it holds.
+            if (named) {
+                holdsThrough(*named);
+            }
+            start(own);
+            return;
     }
 }
 
-// Chunks arrive in order on a route, so a confirmation also stands for
-// every chunk before its own whose confirmation has not come (yet).
-void clsFileSend::confirmUpTo(std::deque<Unconfirmed>::iterator confirmedChunk) {
-    if (confirmedChunk->last > confirmedProgress) {
-        confirmedSinceStart_ += confirmedChunk->last - confirmedProgress;
-        confirmedProgress = confirmedChunk->last;
+// The receiver holds every byte through `lastByte`: chunks arrive in order
+// on a route, and every (re)start begins after bytes the receiver holds. A
+// byte never sent is no byte it holds.
+void clsFileSend::holdsThrough(int64_t lastByte) {
+    if (lastByte <= confirmedProgress || lastByte > highestSent_) {
+        return;
     }
-    unconfirmed_.erase(unconfirmed_.begin(), std::next(confirmedChunk));
+    confirmedProgress = lastByte;
+    completedProgress = std::max(completedProgress, confirmedProgress);
+    const int64_t now = platform::tickCount();
+    window_.confirmed(confirmedProgress, now);
+    // What is still unconfirmed is waited for from now.
+    if (completedProgress == confirmedProgress) {
+        confirmWait_.stop();
+    } else if (confirmWait_.running()) {
+        confirmWait_.start(now, confirmWaitMs_);
+    }
 }
 
-bool clsFileSend::windowHasRoom(const Session& own) const {
-    if (unconfirmed_.empty()) {
-        return true;
-    }
-    if (confirmedSinceStart_ < transfer_limits::UnconfirmedWindowBytes) {
-        return false;  // the window is not open yet
-    }
-    // A confirmation stands for the chunks before it only while they all
-    // ride one connection: a chunk for a new route waits for the rest.
-    if (chunkRoute(own, destID) != unconfirmed_.back().connection.lock()) {
-        return false;
-    }
-    const int64_t next = std::min(chunkSizeFor(own.filePacket), stopReadingAt - completedProgress);
-    return completedProgress - confirmedProgress + next <= transfer_limits::UnconfirmedWindowBytes;
+// Whether the last chunk has arrived (paced) or been written out.
+bool clsFileSend::delivered() const {
+    return (route_.paced ? confirmedProgress : writtenThrough_) >= stopReadingAt;
 }
 
-void clsFileSend::written(Session& own, const std::shared_ptr<clsSocket>& connection,
-                          int64_t lastByte) {
-    if (sendDone_ || lastByte != completedProgress || riding_.lock() != connection) {
-        return;  // not the chunk under way (one sent before the transfer went on afresh)
+void clsFileSend::written(Session& own, clsPendingPkt& chunk,
+                          const std::shared_ptr<clsSocket>& connection) {
+    if (!chunk.needsConfirmation) {
+        keepBuffer(std::move(chunk.strBody));  // nothing sends it again
     }
-    if (pacedByConfirmation) {
-        readAhead(own);
-    } else if (allHandedOver_) {
+    if (state_ != State::Sending || route_.connection.lock() != connection ||
+        !ids_.ofCurrentStart(chunk.ID) || !chunk.fileProgress) {
+        return;  // not a chunk of this (re)start
+    }
+    writtenThrough_ = std::max(writtenThrough_, *chunk.fileProgress);
+    if (route_.paced) {
+        return;
+    }
+    if (delivered()) {
         finish(own);
     } else {
-        sendNext(own);
+        pump(own);
     }
 }
 
 bool clsFileSend::rides(const std::shared_ptr<clsSocket>& connection) const {
-    if (sendDone_) {
-        return false;
-    }
-    return (!holding_ && riding_.lock() == connection) ||
-           std::any_of(unconfirmed_.begin(), unconfirmed_.end(), [&](const Unconfirmed& sent) {
-               return sent.connection.lock() == connection;
-           });
+    return state_ == State::Sending && route_.connection.lock() == connection;
 }
 
-void clsFileSend::resumeFromFirstUnconfirmed(Session& own) {
-    interruptedAt_ = 0;
-    confirmDeadline_ = 0;
-    routingFailures = 0;
-    holding_ = false;
-    allHandedOver_ = false;
-    riding_.reset();
-    unconfirmed_.clear();
-    confirmedSinceStart_ = 0;
-    completedProgress = confirmedProgress;
-    ahead_.reset();
-    sendNext(own);
-}
-
-clsFileSend::Chunk clsFileSend::takeNext(const Session& own) {
-    std::optional<Chunk> ahead = std::exchange(ahead_, std::nullopt);
-    // Compressed ahead only while the connection would compress it the same
-    // way: encryption goes before compression.
-    const bool packingHolds = !ahead || !ahead->originalLength || (own.useComp && !own.useEnc);
-    if (ahead && ahead->first == completedProgress + 1 && packingHolds) {
-        return std::move(*ahead);
-    }
-    return readNext(own);
-}
-
-void clsFileSend::readAhead(const Session& own) {
-    if (sendDone_ || allHandedOver_ || (ahead_ && ahead_->first == completedProgress + 1)) {
+void clsFileSend::interrupt(int64_t nowMs) {
+    if (state_ != State::Sending) {
         return;
     }
-    try {
-        Chunk chunk = readNext(own);
-        if (own.useComp && !own.useEnc && !chunk.bytes.empty()) {
-            const auto length = static_cast<int64_t>(chunk.bytes.size());
-            bool compressed = false;
-            // A failure leaves the bytes as read: the connection tries again.
-            if (library().bodyCompressor.compress(chunk.bytes, compressed) && compressed) {
-                chunk.originalLength = length;
+    state_ = State::Interrupted;
+    interruptedAt_ = nowMs;
+    confirmWait_.stop();
+}
+
+void clsFileSend::settle(Session& own, int64_t nowMs) {
+    switch (state_) {
+        case State::Interrupted:
+            if (!own.connected) {
+                giveUp(own, "its connection closed and no connection is left to reach the receiver");
+                return;
             }
-        }
-        ahead_ = std::move(chunk);
-    } catch (const platform::RuntimeError&) {
-        // Met again, and reported, when the chunk is due.
+            state_ = State::Asking;
+            answerWait_.start(interruptedAt_,
+                              timeouts(own, transfer_limits::ReceiverAnswerTimeouts));
+            ask(own);
+            return;
+        case State::Asking:
+            if (!own.connected || answerWait_.overdue(nowMs)) {
+                giveUp(own, "its connection closed and the receiver was not heard since");
+            } else if (!askedByRoute_ && chunkRoute(own, destID)) {
+                ask(own);  // a way to the receiver opened since the question was flooded
+            }
+            return;
+        case State::Sending:
+        case State::Holding:
+            if (confirmWait_.overdue(nowMs)) {
+                giveUp(own, "no confirmation came");
+            }
+            return;
+        case State::Done:
+            return;
     }
+}
+
+// Asks the receiver where it stands, by the route to it or, without one,
+// flooded: its FILECONFIRM names the last byte it holds. False when the
+// transfer was given up instead.
+bool clsFileSend::ask(Session& own) {
+    if (!ids_.renew()) {
+        giveUp(own, "it asked its receiver too often");
+        return false;
+    }
+    ids_.writeQuestion(packetID_);
+    askedByRoute_ = chunkRoute(own, destID) != nullptr;
+    sendReqConfirm(reqID, destID, packetID_);
+    return true;
+}
+
+void clsFileSend::giveUp(Session& own, std::string_view why) {
+    debugPrint("Transfer " + reqID + " to " + destID + " cancelled: " + std::string(why));
+    cancelAndTell(own);
 }
 
 void clsFileSend::finish(Session& own) {
-    closeFile();
-    sendDone_ = true;
-    confirmDeadline_ = 0;
+    end();
     if (cXFile* upload = uploadOf(own, reqID, destID); upload && upload->Status != FS_Canceled) {
         upload->Status = FS_Complete;
     }
@@ -280,9 +335,7 @@ void clsFileSend::finish(Session& own) {
 
 void clsFileSend::Cancel(Session& own) {
     guarded("Cancel", [&] {
-        sendDone_ = true;
-        confirmDeadline_ = 0;
-        closeFile();
+        end();
         if (cXFile* upload = uploadOf(own, reqID, destID)) {
             upload->Status = FS_Canceled;
         }
@@ -295,15 +348,34 @@ void clsFileSend::cancelAndTell(Session& own) {
 }
 
 void clsFileSend::dropQuietly() {
-    sendDone_ = true;
-    confirmDeadline_ = 0;
-    closeFile();
+    end();
 }
 
-void clsFileSend::closeFile() {
-    ahead_.reset();
-    unconfirmed_.clear();
-    guarded("closeFile", [&] { file_.close(); });
+void clsFileSend::end() {
+    state_ = State::Done;
+    confirmWait_.stop();
+    answerWait_.stop();
+    window_.close();
+    spareBuffers_.clear();
+    guarded("closeFile", [&] { reader_.close(); });
+}
+
+void clsFileSend::keepBuffer(std::string&& buffer) {
+    const auto kept = static_cast<int64_t>(spareBuffers_.size());
+    if (!finished() && buffer.capacity() > 0 &&
+        (kept + 1) * std::max<int64_t>(chunkBytes_, 1) <= transfer_limits::SpareChunkBytes) {
+        buffer.clear();
+        spareBuffers_.push_back(std::move(buffer));
+    }
+}
+
+std::string clsFileSend::spareBuffer() {
+    if (spareBuffers_.empty()) {
+        return std::string();
+    }
+    std::string buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    return buffer;
 }
 
 }  // namespace qel

@@ -1,54 +1,68 @@
 #pragma once
 
+#include "block_reader.h"
+#include "chunk_ids.h"
+#include "send_route.h"
+#include "send_window.h"
 #include "session.h"
-#include "transfer_range.h"
+#include "transfer_deadline.h"
 
-#include "platform/positioned_file.h"
 #include "qellib/types.h"
 #include "qellib/variant.h"
 #include "qellib/x_range.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qel {
 
 class clsSocket;
+struct clsPendingPkt;
 
 // One file being sent to one node as FILE chunks: a served GET or a push.
-// Without route-file confirmation it hands one chunk at a time to the
-// connections, the next once the connection has written the last out. With
-// it, each chunk waits for the receiver's FILECONFIRM (matched by the chunk's
-// packet ID), and once the receiver has confirmed a window's worth of bytes
-// one chunk at a time, chunks go on while those unconfirmed stay within the
-// window (transfer_limits.h) and ride one connection; each confirmation lets
-// the next go. A chunk held back for want of a route waits for the
-// receiver's answer to a REQCONFIRM and is then sent again from the same
-// offset.
 //
-// Its bytes are tracked in three marks: handed to a connection
-// (completedProgress), confirmed by the receiver (confirmedProgress, only
-// ever moved by route-file confirmation), and the last to send
-// (stopReadingAt). When a connection that carried a chunk not yet confirmed
-// (or written) closes, the transfer goes on from the first unconfirmed byte
-// by another route, or is cancelled. The file stays open until the transfer
-// has ended. Every operation works in the session given, which is the
-// current one.
+// Each (re)start chooses a route (send_route.h): the connection every chunk
+// of it rides, and whether the receiver's confirmations pace the chunks.
+// Paced, every chunk is flagged "RF" and chunks go while those unconfirmed
+// stay within a window that grows with the round trip and the rate
+// (send_window.h). Otherwise a few chunks wait on the connection behind the
+// one it writes, and each written one lets the next go.
+//
+// Its bytes are tracked in three marks that mean the same whatever paces
+// it: the last byte handed to a connection since the (re)start
+// (completedProgress), the last byte the receiver holds as far as it has
+// said (confirmedProgress: by its confirmations, or by its answer when
+// asked where it stands), and the last byte to send (stopReadingAt). Every
+// (re)start goes on from the first byte the receiver does not hold: when
+// the connection of a route closes, the receiver is asked (REQCONFIRM) by
+// whatever way is left, and answers with the ID of the last chunk it holds
+// (chunk_ids.h). A receiver that answers otherwise (another make) holds, as
+// far as the sender knows, what it confirmed.
+//
+// The file stays open until the transfer has ended, and is read in blocks
+// (block_reader.h). Every operation works in the session given, which is
+// the current one.
 class clsFileSend {
   public:
+    enum class State {
+        Sending,      // chunks go on its route as the pacing allows
+        Holding,      // no route: the receiver was asked (REQCONFIRM) to show one
+        Interrupted,  // the connection of its route closed: it waits to be settled
+        Asking,       // interrupted, and the receiver was asked where it stands
+        Done,         // its last chunk arrived, or it was cancelled
+    };
+
     int64_t lngSize = 0;             // the file's size, from the open file
     int64_t completedProgress = -1;  // the last byte handed to a connection; first byte - 1 before
-    int64_t confirmedProgress = -1;  // the last byte the receiver confirmed; first byte - 1 before
+    int64_t confirmedProgress = -1;  // the last byte the receiver holds; first byte - 1 before
     int64_t stopReadingAt = -1;      // the last byte to send
-    int32_t routingFailures = 0;     // chunks in a row that found no route
+    int32_t routingFailures = 0;     // (re)starts in a row that found no route
     std::string reqID;
     std::string destID;  // the receiver
     Variant Metadata = std::string();
-    bool pacedByConfirmation = false;  // chunks flagged "RF", each confirmed by the receiver
 
     // Opens the file read-only (never created) and sets the bytes to send:
     // what `range` selects of it (transfer_range.h), the whole file when it
@@ -56,53 +70,39 @@ class clsFileSend {
     // "openFile") or the range selects nothing; nothing is sent then.
     bool openFile(Session& own, const std::string& path, const cXRange* range);
 
-    // Reads and sends the next chunk (or the one held back); the last one
-    // goes with status complete, an empty file as one FILE without data. A
-    // read that fails or comes up short (the file shrank), or a file that
-    // changed since it was opened (size, modification time, or another file
-    // now at its path), cancels the transfer and tells the receiver. Nothing once every chunk is
-    // handed over, or once finished.
-    void sendNext(Session& own);
-    // The receiver's FILECONFIRM of the packet `confirmedID` names (the
-    // FILE's "ID" followed by "RF"): with route-file confirmation, that chunk
-    // and every one before it arrived, and the next chunks go as the window
-    // allows, or the transfer ends with its last chunk confirmed. One that
-    // names no chunk under way answers a REQCONFIRM: a held chunk may go.
+    // (Re)starts from the first byte the receiver does not hold, on the
+    // route there is now; without one, the receiver is asked to show one
+    // and the upload shows "Re-routing", and the fifth (re)start in a row
+    // without a route cancels the transfer ("Routing failed"). The last
+    // chunk goes with status complete, an empty file as one FILE without
+    // data. A read that fails or comes up short (the file shrank), or a
+    // file that changed since it was opened (size, modification time, or
+    // another file now at its path), cancels the transfer and tells the
+    // receiver.
+    void start(Session& own);
+    // The receiver's FILECONFIRM naming `confirmedID` (a chunk's "ID"
+    // followed by "RF"). Sending, a chunk's confirmation stands for it and
+    // every byte before it: the next chunks go as the window allows, or the
+    // transfer ends with its last chunk confirmed. Holding or interrupted,
+    // any answer shows a way to the receiver: the transfer starts again,
+    // after the chunk it names.
     void confirmed(Session& own, std::string_view confirmedID);
-    // `connection` has written out a chunk ending at `lastByte`. Without
-    // route-file confirmation the next chunk goes (or the transfer ends with
-    // its last one written); with it, the next is read ahead meanwhile.
-    void written(Session& own, const std::shared_ptr<clsSocket>& connection, int64_t lastByte);
+    // `connection` has written out `chunk`, a FILE of this transfer. Paced
+    // by the connection's writes, the next chunks go (or the transfer ends
+    // with its last one written). The chunk's buffer serves a later chunk.
+    void written(Session& own, clsPendingPkt& chunk, const std::shared_ptr<clsSocket>& connection);
 
-    // Whether a chunk under way, or one whose confirmation is awaited, rode
-    // `connection`.
+    // Whether its route is `connection` while it sends.
     bool rides(const std::shared_ptr<clsSocket>& connection) const;
-    // Its connection closed at `nowMs`: the transfer waits to be settled
-    // (from the first close, when another follows before it is).
-    void interrupt(int64_t nowMs) {
-        if (interruptedAt_ == 0) {
-            interruptedAt_ = nowMs;
-            receiverAsked_ = false;
-        }
-    }
-    bool interrupted() const { return interruptedAt_ != 0; }
-    int64_t interruptedAt() const { return interruptedAt_; }
-    // Whether the receiver has been asked for a way to it since the interruption.
-    bool receiverAsked() const { return receiverAsked_; }
-    void markReceiverAsked() { receiverAsked_ = true; }
-    // Goes on from the first unconfirmed byte (by whatever route there is now).
-    void resumeFromFirstUnconfirmed(Session& own);
-    int64_t firstUnconfirmedByte() const { return confirmedProgress + 1; }
-    // A FILECONFIRM awaited since longer than the bound, at `nowMs`.
-    bool waitedTooLong(int64_t nowMs) const {
-        return confirmDeadline_ != 0 && nowMs >= confirmDeadline_;
-    }
+    // The connection of its route closed at `nowMs`: it waits to be settled.
+    void interrupt(int64_t nowMs);
+    // One pass of the transfer watch at `nowMs`: an interrupted sender asks
+    // its receiver where it stands, or gives up at once when no connection
+    // is left to carry an answer; one whose receiver has not answered within
+    // a Timeout, or that waited too long for a FILECONFIRM, gives up and
+    // tells the receiver.
+    void settle(Session& own, int64_t nowMs);
 
-    // Reads the next chunk ahead, compressed as the connection would, so
-    // that work overlaps the last chunk's trip to the receiver; sendNext
-    // takes it when it is still the one due. A read that fails here is met
-    // again, and reported, by sendNext.
-    void readAhead(const Session& own);
     // Stops the transfer: nothing more is sent, the file is closed and the
     // upload's status becomes cancelled.
     void Cancel(Session& own);
@@ -112,51 +112,45 @@ class clsFileSend {
     // transfer under the same request ID takes over.
     void dropQuietly();
 
-    // The transfer has ended: its last chunk arrived, or it was cancelled.
-    bool finished() const { return sendDone_; }
+    State state() const { return state_; }
+    bool finished() const { return state_ == State::Done; }
+    // The route of the (re)start under way.
+    const SendRoute& route() const { return route_; }
+    // The chunk bytes handed to connections over every (re)start.
+    int64_t handedBytes() const { return handedBytes_; }
 
   private:
-    struct Chunk {
-        std::string bytes;
-        std::string contentRange;  // "" for an empty file
-        int64_t first = 0;
-        int64_t last = -1;
-        enmFileStatus status = FS_Transferring;
-        std::optional<int64_t> originalLength;  // set when `bytes` are compressed
-    };
-
-    // A chunk handed over and not yet confirmed: its last byte, the ID its
-    // confirmation carries, and the connection it rode.
-    struct Unconfirmed {
-        int64_t last = -1;
-        std::string confirmationID;
-        std::weak_ptr<clsSocket> connection;
-    };
-
-    Chunk readNext(const Session& own) const;
-    void checkUnchanged() const;
-    bool windowHasRoom(const Session& own) const;
-    void confirmUpTo(std::deque<Unconfirmed>::iterator confirmedChunk);
-    // The chunk read ahead when it is still the one due and fits the
-    // session's settings, else the next one read now.
-    Chunk takeNext(const Session& own);
-    void handedOver(Session& own, int64_t last, enmFileStatus status);
+    void pump(Session& own);
+    bool windowHasRoom() const;
+    bool sendChunk(Session& own, const std::shared_ptr<clsSocket>& connection);
+    void hold(Session& own);
+    void showRouting(Session& own, std::string_view text) const;
+    bool ask(Session& own);
+    void holdsThrough(int64_t lastByte);
+    bool delivered() const;
+    void giveUp(Session& own, std::string_view why);
     void finish(Session& own);
-    void closeFile();
+    void end();
+    void keepBuffer(std::string&& buffer);
+    std::string spareBuffer();
 
-    platform::PositionedFile file_;  // read at 64-bit offsets; its size from the open file
-    std::string path_;               // where it was opened
-    std::optional<platform::FileVersion> opened_;  // the version being sent
-    std::optional<Chunk> ahead_;                   // the chunk after the last one taken
-    std::weak_ptr<clsSocket> riding_;      // the connection the chunk under way was handed to
-    std::deque<Unconfirmed> unconfirmed_;  // oldest first (route-file confirmation only)
-    int64_t confirmedSinceStart_ = 0;      // bytes confirmed since the transfer (re)started
-    int64_t confirmDeadline_ = 0;          // tick count a FILECONFIRM is due by; 0: none awaited
-    int64_t interruptedAt_ = 0;            // tick count its connection closed; 0: not interrupted
-    bool receiverAsked_ = false;           // a REQCONFIRM went since the interruption
-    bool allHandedOver_ = false;           // the last chunk is under way
-    bool holding_ = false;                 // a chunk waits for a route
-    bool sendDone_ = false;
+    State state_ = State::Sending;
+    SendRoute route_;
+    ChunkIDs ids_;
+    SendWindow window_;
+    BlockReader reader_;
+    bool emptySpan_ = false;        // an empty file, sent as one FILE without data
+    int64_t chunkBytes_ = 0;        // the chunk size of the (re)start
+    int64_t confirmWaitMs_ = 0;     // how long a FILECONFIRM is waited for
+    int64_t writtenThrough_ = -1;   // the last byte its connection has written out
+    int64_t highestSent_ = -1;      // the last byte ever handed to a connection
+    int64_t handedBytes_ = 0;
+    int64_t interruptedAt_ = 0;     // tick count its connection closed
+    bool askedByRoute_ = false;     // the question went by a route, not flooded
+    TransferDeadline confirmWait_;  // for a FILECONFIRM, or the answer to a REQCONFIRM
+    TransferDeadline answerWait_;   // for the receiver's answer after an interruption
+    std::string packetID_;          // the ID of the chunk being sent
+    std::vector<std::string> spareBuffers_;
 };
 
 }  // namespace qel

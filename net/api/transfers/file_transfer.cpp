@@ -1,6 +1,7 @@
 #include "file_transfer.h"
 
 #include "byte_range.h"
+#include "chunk_ids.h"
 #include "connection.h"
 #include "error_log.h"
 #include "event_raisers.h"
@@ -188,7 +189,8 @@ bool belongsToATransfer(const Session& own, const std::string& reqID, const std:
 // FILE: a cancel from the transfer's own receiver stops its sender; every
 // FILE the application expects reaches it, confirmed first when its sender
 // asks, its body decoded only then. One it does not expect is dropped with
-// its body as it came (never inflated) and not confirmed.
+// its body as it came (never inflated) and not confirmed, and its sender is
+// told once that the transfer is not followed (status 3), so that it stops.
 void doFile(clsPacket& pkt, const Connection& connection, const std::string& strSource) {
     guarded("doFile", [&] {
         const SessionPtr own = requireCurrentSession();
@@ -203,12 +205,19 @@ void doFile(clsPacket& pkt, const Connection& connection, const std::string& str
             reportRefusal(platform::Refusal::BodySkipped,
                           "A FILE of " + reqID + " from " + strSource +
                               " dropped: no transfer of that request is expected");
+            if (SessionTable::live(own) && fileStatus != FS_Canceled &&
+                refuseOnce(*own, reqID, strSource)) {
+                sendFileRefusal(reqID, strSource);
+            }
             return;
         }
         if (!SessionTable::live(own)) {
             return;
         }
         noteSenderHeard(*own, reqID, strSource, connection, fileStatus);
+        if (range) {
+            noteChunkHeld(*own, reqID, strSource, range->lngStart, range->lngEnd);
+        }
         if (hasFlag(pkt, "RF")) {
             doFileConfirm(pkt, connection);
         }
@@ -221,16 +230,24 @@ void doFile(clsPacket& pkt, const Connection& connection, const std::string& str
     });
 }
 
+// REQCONFIRM: the sender asks for a way to this node, or where it stands
+// after its connection closed: when the node follows the transfer, the
+// answer names the last byte of it that the node holds (chunk_ids.h).
 void onReqConfirm(const clsPacket& pkt, const Connection& connection,
                   const std::string& strSource) {
+    std::string answer;
     guarded("doFileConfirm", [&] {
         const SessionPtr own = requireCurrentSession();
-        noteSenderHeard(*own, getText(pkt, "ReqID"), strSource, connection, NoFileStatus);
+        const std::string reqID = getText(pkt, "ReqID");
+        noteSenderHeard(*own, reqID, strSource, connection, NoFileStatus);
+        if (const std::optional<int64_t> held = heldThrough(*own, reqID, strSource)) {
+            answer = answerNaming(getText(pkt, "ID"), *held);
+        }
     });
-    doFileConfirm(pkt, connection);
+    doFileConfirm(pkt, connection, answer);
 }
 
-// FILECONFIRM: the receiver confirms a chunk, or asks for the one held back.
+// FILECONFIRM: the receiver confirms a chunk, or answers a REQCONFIRM.
 void doFileConfirmed(const clsPacket& pkt, const Connection&, const std::string& strSource) {
     guarded("doFileConfirm", [&] {
         const SessionPtr own = requireCurrentSession();
@@ -239,54 +256,16 @@ void doFileConfirmed(const clsPacket& pkt, const Connection&, const std::string&
         if (!sender) {
             return;
         }
-        if (sender->interrupted()) {
-            // The receiver was heard since the connection closed: a way to
-            // it is open, and the transfer goes on from its first
-            // unconfirmed byte.
-            sender->resumeFromFirstUnconfirmed(*own);
-        } else {
-            sender->confirmed(*own, getText(pkt, "ID"));
-        }
+        sender->confirmed(*own, getText(pkt, "ID"));
         forgetFinishedSenders(*own);
     });
-}
-
-// An interrupted sender goes on at once over a direct connection to its
-// receiver. A route through another neighbour, learned before, may lead
-// through a node that lost the receiver too (the receiver itself gone): it
-// counts only once the receiver answers over it, so the receiver is asked
-// (REQCONFIRM) and its FILECONFIRM lets the transfer go on
-// (doFileConfirmed). Without an answer within the grace it gives up.
-void settleInterrupted(Session& own, clsFileSend& sender, int64_t now) {
-    if (getDirectSocket(own, sender.destID)) {
-        sender.resumeFromFirstUnconfirmed(own);
-        return;
-    }
-    const int64_t grace = transfer_limits::SenderGraceTimeouts * std::max<int64_t>(own.Timeout, 1);
-    if (now - sender.interruptedAt() >= grace) {
-        debugPrint("Transfer " + sender.reqID + " to " + sender.destID +
-                   " cancelled: its connection closed and the receiver was not heard since");
-        sender.cancelAndTell(own);
-        return;
-    }
-    if (!sender.receiverAsked()) {
-        sender.markReceiverAsked();
-        sendReqConfirm(sender.reqID, sender.destID);
-    }
 }
 
 void settleSenders(Session& own, int64_t now) {
     const std::vector<std::shared_ptr<clsFileSend>> senders = own.fileSends;
     for (const std::shared_ptr<clsFileSend>& sender : senders) {
-        if (!sender || sender->finished()) {
-            continue;
-        }
-        if (sender->interrupted()) {
-            settleInterrupted(own, *sender, now);
-        } else if (sender->waitedTooLong(now)) {
-            debugPrint("Transfer " + sender->reqID + " to " + sender->destID +
-                       " cancelled: no confirmation came");
-            sender->cancelAndTell(own);
+        if (sender) {
+            sender->settle(own, now);
         }
     }
     forgetFinishedSenders(own);
@@ -359,17 +338,12 @@ void startFileSend(Session& own, const std::string& path, const std::string& des
         sender->destID = destination;
         sender->reqID = reqID;
         sender->Metadata = Metadata;
-        // Through a relay, only the receiver's confirmations pace the
-        // transfer: the relay holds no sender back.
-        const std::shared_ptr<clsSocket> route = chunkRoute(own, destination);
-        sender->pacedByConfirmation =
-            own.routeFiles || (route != nullptr && route->remoteNodeID != destination);
         own.fileSends.push_back(sender);
         if (const std::shared_ptr<ConnectionServices> services = library().connectionServices) {
-            services->transferStarted();  // a sender waiting for confirmations is watched
+            services->transferStarted();  // a running sender is watched
         }
         if (sender->openFile(own, path, range)) {
-            sender->sendNext(own);
+            sender->start(own);
         } else {
             sender->cancelAndTell(own);
         }
@@ -398,7 +372,7 @@ bool cancelSender(Session& own, std::string_view reqID, std::string_view destina
     return true;
 }
 
-void fileChunkWritten(Session& own, const clsPendingPkt& chunk,
+void fileChunkWritten(Session& own, clsPendingPkt& chunk,
                       const std::shared_ptr<clsSocket>& connection) {
     guarded("checkNextChunk", [&] {
         if (chunk.reqID.empty() || !chunk.fileProgress) {
@@ -412,7 +386,7 @@ void fileChunkWritten(Session& own, const clsPendingPkt& chunk,
             upload && (*upload)->nodeID == chunk.Destination) {
             (*upload)->lngProgress = *chunk.fileProgress;
         }
-        sender->written(own, connection, *chunk.fileProgress);
+        sender->written(own, chunk, connection);
         forgetFinishedSenders(own);
     });
 }

@@ -13,16 +13,18 @@
 #include <string_view>
 
 // The file transfer engine of a node. The serving side answers GET with FILE
-// chunks (or one refusal), sends pushes the same way, paces each transfer one
-// chunk at a time (by the connection's write, or by FILECONFIRM when the
-// node routes files) and keeps an upload record (cXFile) per transfer.
-// Senders are told apart by receiver and request ID. The requesting side
-// confirms chunks when asked, raises FileReceived for each FILE and follows
-// its running transfers (running_requests.h).
+// chunks (or one refusal), sends pushes the same way, paces each transfer
+// (by its connection's writes, or by FILECONFIRM when the node routes files
+// or a relay carries the chunks; file_send.h) and keeps an upload record
+// (cXFile) per transfer. Senders are told apart by receiver and request ID.
+// The requesting side confirms chunks when asked, raises FileReceived for
+// each FILE, follows its running transfers (running_requests.h) and tells a
+// sender once when it does not follow the transfer its chunks belong to.
 //
-// Every transfer ends. When a connection closes, each sender whose chunk (or
-// awaited confirmation) rode it goes on from its first unconfirmed byte by
-// another route, or is cancelled and its receiver told; a sender that waits
+// Every transfer ends. When a connection closes, each sender that rode it
+// asks its receiver where it stands and goes on after the last byte the
+// receiver holds, by whatever route there is, or is cancelled and its
+// receiver told (at once when no connection is left); a sender that waits
 // too long for a FILECONFIRM is cancelled the same way; a receiver whose
 // sender stays unreachable hears FileReceived with status cancelled, no data
 // and no range. Live senders and upload records are bounded
@@ -67,8 +69,8 @@ std::shared_ptr<clsFileSend> liveSender(const Session& own, std::string_view des
 bool cancelSender(Session& own, std::string_view reqID, std::string_view destination);
 
 // `connection` has written out the FILE chunk `chunk`: its upload records it
-// and its sender goes on.
-void fileChunkWritten(Session& own, const clsPendingPkt& chunk,
+// and its sender goes on (and may take the chunk's body for a later one).
+void fileChunkWritten(Session& own, clsPendingPkt& chunk,
                       const std::shared_ptr<clsSocket>& connection);
 
 // `connection` has closed: the transfers that rode it are marked to be

@@ -74,7 +74,7 @@ std::string NodeObject::requestFile(const std::string& remotePath, const std::st
             AddField(get, "Range", rangeText(*Range));
         }
         sendPacket(get);
-        noteRequestMade(*own, reqID, nodeID, via);
+        noteRequestMade(*own, reqID, nodeID, via, Range ? Range->lngStart : 0);
         return reqID;
     });
 }
@@ -103,7 +103,7 @@ void NodeObject::sendFile(const std::string& nodeID, const std::string& reqID,
             forgetRequest(*own, id, node);  // a download this node gives up
         }
         sendFileChunk(*own, node, Range ? rangeText(*Range) : std::string(), Data, id, fileStatus,
-                      Metadata, nullptr, nullptr);
+                      Metadata);
     });
 }
 

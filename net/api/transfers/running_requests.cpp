@@ -38,9 +38,9 @@ void dropOldestOwnRequest(Session& own) {
 }
 
 typRunningRequest& add(Session& own, const std::string& reqID, const std::string& nodeID,
-                       const std::shared_ptr<clsSocket>& via, bool pushed) {
+                       const std::shared_ptr<clsSocket>& via, bool pushed, int64_t firstByte) {
     typRunningRequest& request = own.runningRequests[reqID];
-    request = typRunningRequest{nodeID, via, 0, pushed, ++own.runningRequestsMade};
+    request = typRunningRequest{nodeID, via, 0, pushed, ++own.runningRequestsMade, firstByte - 1};
     return request;
 }
 
@@ -56,20 +56,20 @@ void startPush(Session& own, const std::string& reqID, const std::string& source
                    " not followed: too many pushes under way");
         return;
     }
-    add(own, reqID, source, connection, true);
+    add(own, reqID, source, connection, true, 0);
 }
 
 }  // namespace
 
 void noteRequestMade(Session& own, const std::string& reqID, const std::string& nodeID,
-                     const std::shared_ptr<clsSocket>& via) {
+                     const std::shared_ptr<clsSocket>& via, int64_t firstByte) {
     if (reqID.empty()) {
         return;
     }
     if (!own.runningRequests.contains(reqID) && countRequests(own, false) >= MaxOwnRequests) {
         dropOldestOwnRequest(own);
     }
-    add(own, reqID, nodeID, via, false);
+    add(own, reqID, nodeID, via, false, std::max<int64_t>(firstByte, 0));
 }
 
 void noteSenderHeard(Session& own, const std::string& reqID, const std::string& source,
@@ -91,6 +91,46 @@ void noteSenderHeard(Session& own, const std::string& reqID, const std::string& 
     }
     request.via = connection;
     request.interruptedAt = 0;
+}
+
+void noteChunkHeld(Session& own, const std::string& reqID, const std::string& source,
+                   int64_t first, int64_t last) {
+    const auto found = own.runningRequests.find(reqID);
+    if (found == own.runningRequests.end() || found->second.nodeID != source) {
+        return;
+    }
+    typRunningRequest& request = found->second;
+    if (first <= request.heldThrough + 1 && last > request.heldThrough) {
+        request.heldThrough = last;
+    }
+}
+
+std::optional<int64_t> heldThrough(const Session& own, const std::string& reqID,
+                                   const std::string& source) {
+    const auto found = own.runningRequests.find(reqID);
+    if (found == own.runningRequests.end() || found->second.nodeID != source) {
+        return std::nullopt;
+    }
+    return found->second.heldThrough;
+}
+
+bool refuseOnce(Session& own, const std::string& reqID, const std::string& source) {
+    if (reqID.empty()) {
+        return false;
+    }
+    const bool refusedBefore = std::any_of(
+        own.refusedTransfers.begin(), own.refusedTransfers.end(),
+        [&](const typRefusedTransfer& refused) {
+            return refused.reqID == reqID && refused.nodeID == source;
+        });
+    if (refusedBefore) {
+        return false;
+    }
+    if (own.refusedTransfers.size() >= transfer_limits::MaxRecentRefusals) {
+        own.refusedTransfers.pop_front();
+    }
+    own.refusedTransfers.push_back({reqID, source});
+    return true;
 }
 
 bool followsTransfer(const Session& own, const std::string& reqID, const std::string& source) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,10 @@ namespace qel {
 
 class clsSocket;
 
-// This node asked `nodeID` for a file under `reqID`; the GET went on `via`
-// (null when it was flooded).
+// This node asked `nodeID` for a file under `reqID`, from byte `firstByte`
+// on; the GET went on `via` (null when it was flooded).
 void noteRequestMade(Session& own, const std::string& reqID, const std::string& nodeID,
-                     const std::shared_ptr<clsSocket>& via);
+                     const std::shared_ptr<clsSocket>& via, int64_t firstByte);
 
 // A FILE (with its status) or REQCONFIRM (no status) of `reqID` came from
 // `source` over `connection`. A packet of the transfer's own sender keeps
@@ -34,6 +35,21 @@ void noteRequestMade(Session& own, const std::string& reqID, const std::string& 
 void noteSenderHeard(Session& own, const std::string& reqID, const std::string& source,
                      const std::shared_ptr<clsSocket>& connection, int32_t fileStatus);
 inline constexpr int32_t NoFileStatus = -1;
+
+// Bytes `first` to `last` of `reqID` from `source` reached the application.
+// Those that join the bytes held without a gap are held too.
+void noteChunkHeld(Session& own, const std::string& reqID, const std::string& source,
+                   int64_t first, int64_t last);
+
+// The last byte of `reqID` from `source` held without a gap (the first byte
+// asked for - 1 while none is); none when the node follows no such transfer.
+std::optional<int64_t> heldThrough(const Session& own, const std::string& reqID,
+                                   const std::string& source);
+
+// Whether a chunk of `reqID` from `source`, a transfer the node does not
+// follow, is to be refused: only the first since the node last refused it
+// (the latest few remembered).
+bool refuseOnce(Session& own, const std::string& reqID, const std::string& source);
 
 // Whether the node follows a transfer under `reqID` from `source`: a file it
 // asked that node for, or a push from it that it took.

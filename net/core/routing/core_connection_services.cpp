@@ -7,6 +7,7 @@
 #include "send_pipeline.h"
 #include "node_info.h"
 #include "receive_pipeline.h"
+#include "route_table.h"
 
 namespace qel {
 
@@ -24,10 +25,14 @@ std::string CoreConnectionServices::nodeAddress(const std::string& nodeID) {
     return getNodeAddress(nodeID);
 }
 
-void CoreConnectionServices::fileChunkWritten(Session&, const clsPendingPkt&,
+void CoreConnectionServices::fileChunkWritten(Session&, clsPendingPkt&,
                                               const std::shared_ptr<clsSocket>&) {}
 
 void CoreConnectionServices::connectionClosed(Session&, const std::shared_ptr<clsSocket>&) {}
+
+void CoreConnectionServices::neighbourHung(Session& session, const std::string& nodeID) {
+    forgetRoutesThrough(session, nodeID);
+}
 
 // A PING of this node's own that goes no further than the neighbour, to the
 // neighbour's ID once it is known; its PONG comes back the same way.

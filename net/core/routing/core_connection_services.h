@@ -15,9 +15,10 @@ class CoreConnectionServices : public ConnectionServices {
     void sendInfo(const std::string& destination,
                   const std::shared_ptr<clsSocket>& connection) override;
     std::string nodeAddress(const std::string& nodeID) override;
-    void fileChunkWritten(Session& session, const clsPendingPkt& chunk,
+    void fileChunkWritten(Session& session, clsPendingPkt& chunk,
                           const std::shared_ptr<clsSocket>& connection) override;
     void connectionClosed(Session& session, const std::shared_ptr<clsSocket>& connection) override;
+    void neighbourHung(Session& session, const std::string& nodeID) override;
     void probe(const std::shared_ptr<clsSocket>& connection) override;
     void reconnect(const std::shared_ptr<clsSocket>& connection) override;
 };

@@ -1,5 +1,6 @@
 #include "route_table.h"
 
+#include "connection.h"
 #include "fields.h"
 #include "guarded.h"
 #include "lookups.h"
@@ -114,6 +115,13 @@ std::optional<Candidate> candidateOn(const StoredItems& items, std::string_view 
     return Candidate{toReversed - fromReversed + 1, items[items.size() - 2 - fromReversed]};
 }
 
+// The connection to the neighbour `hop` when it may carry packets for nodes
+// beyond it (see clsSocket::carriesRoutedTraffic).
+std::shared_ptr<clsSocket> routingHop(const Session& session, std::string_view hop) {
+    std::shared_ptr<clsSocket> connection = getDirectSocket(session, hop);
+    return connection && connection->carriesRoutedTraffic() ? connection : nullptr;
+}
+
 }  // namespace
 
 std::string appendRoute(std::string_view route, std::string_view nodeID) {
@@ -175,6 +183,22 @@ void moveRouteToFront(Session& session, size_t index) {
     });
 }
 
+void forgetRoutesThrough(Session& session, std::string_view nodeID) {
+    guarded("", [&] {
+        if (nodeID.empty()) {
+            return;
+        }
+        const size_t places = storedPlaces(session);
+        const auto first = session.routes.begin() + 1;
+        const auto last = first + static_cast<std::ptrdiff_t>(places);
+        const auto kept = std::stable_partition(first, last, [nodeID](const StoredRoute& route) {
+            const StoredItems& items = route.items();
+            return std::find(items.begin(), items.end(), nodeID) == items.end();
+        });
+        std::fill(kept, last, StoredRoute());
+    });
+}
+
 std::shared_ptr<clsSocket> findRoute(const Session& session, std::string_view destination) {
     return guarded("", std::shared_ptr<clsSocket>(), [&]() -> std::shared_ptr<clsSocket> {
         if (destination == session.nodeID || destination == "BROADCAST") {
@@ -197,7 +221,7 @@ std::shared_ptr<clsSocket> findRoute(const Session& session, std::string_view de
             if (!candidate || (best && candidate->length >= best->length)) {
                 continue;
             }
-            if (std::shared_ptr<clsSocket> hop = getDirectSocket(session, candidate->nextHop)) {
+            if (std::shared_ptr<clsSocket> hop = routingHop(session, candidate->nextHop)) {
                 best = candidate;
                 bestHop = std::move(hop);
             }

@@ -31,10 +31,15 @@ void learnRoute(Session& session, const clsPacket& packet);
 // Moves the route at place `index` to place 1, keeping the others in order.
 void moveRouteToFront(Session& session, size_t index);
 
+// Forgets every stored route that holds `nodeID`, keeping the others in
+// order in front: a neighbour closed as hung takes its routes with it.
+void forgetRoutesThrough(Session& session, std::string_view nodeID);
+
 // The connection to send a packet for `destination` on: a direct connection
 // to it, else the connection to the next hop of the shortest stored route
-// from this node to it whose next hop is connected (the most recent among
-// equals); null when there is none, for this node and for "BROADCAST".
+// from this node to it whose next hop is connected and may carry routed
+// traffic (the most recent among equals); null when there is none, for this
+// node and for "BROADCAST".
 std::shared_ptr<clsSocket> findRoute(const Session& session, std::string_view destination);
 
 }  // namespace qel

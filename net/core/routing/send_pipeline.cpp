@@ -105,13 +105,18 @@ void transformBody(const Session& own, clsPacket& pkt, std::string_view strDest,
 
 }  // namespace
 
-void fillDefaults(const Session& own, clsPacket& pkt) {
+void fillDefaults(const Session& own, clsPacket& pkt, std::string_view id) {
     writeWhenAbsent(pkt, "Destination", "BROADCAST");
     writeWhenAbsent(pkt, "Source", own.nodeID);
     writeWhenAbsent(pkt, "TTL", std::to_string(own.TTL));
     writeWhenAbsent(pkt, "Hops", "0");
-    if (getText(pkt, "ID").empty()) {
+    if (!getText(pkt, "ID").empty()) {
+        return;
+    }
+    if (id.empty()) {
         writeField(pkt, "ID", newPacketID().text());
+    } else {
+        writeField(pkt, "ID", id);
     }
 }
 

@@ -31,8 +31,9 @@ void sendPacket(clsPacket&& pkt, const std::shared_ptr<clsSocket>& sourceSck = n
                 const std::shared_ptr<clsSocket>& sendViaSck = nullptr);
 
 // Fills in the fields a packet of `own` lacks, as sendPacket does first; a
-// caller that needs the packet's "ID" before it gives the packet up calls it.
-void fillDefaults(const Session& own, clsPacket& pkt);
+// caller that needs the packet's "ID" before it gives the packet up calls
+// it. A packet without an "ID" gets `id` when one is given, else a new one.
+void fillDefaults(const Session& own, clsPacket& pkt, std::string_view id = {});
 
 // The body transforms, in this order: encryption (with the destination's key,
 // "KE", or else the network password, "NE"), then compression ("Z", with

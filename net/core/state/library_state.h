@@ -4,6 +4,7 @@
 #include "dispatch_table.h"
 #include "header_budget.h"
 #include "keyed_collection.h"
+#include "queue_marks.h"
 #include "product.h"
 #include "receive_nesting.h"
 #include "session.h"
@@ -54,17 +55,26 @@ struct TrafficCounters {
 // How much a peer that stops reading may hold up on one connection before the
 // connection is closed as if the peer had closed it. While a connection's
 // queue is above `floodSoftMarkBytes`, copies of a flood are dropped for it,
-// until it has written down to half of that. A write that makes no progress
-// for `stallTimeouts` of its session's Timeout (no less than `minStallMs`, so
-// that a busy machine's pause is no stall, and at most `maxStallMs`) closes
-// the connection; so does a peer that answers nothing, not even a PING, for
-// as long and two Timeouts more. Tests shorten them.
+// until it has written down to half of that; above `relayMarkBytes`, so are
+// the packets relayed towards it (a relay never closes a reader for what
+// others send it). Every connection's queue together holds at most
+// `maxQueuedBytesInAll`, of which packets relayed for others take at most
+// `maxRelayedBytesInAll`: past them relayed and flooded copies are dropped,
+// and a packet of the node's own closes the connection that holds most of
+// its own unread. A write that makes no progress for `stallTimeouts` of its
+// session's Timeout (no less than `minStallMs`, so that a busy machine's pause
+// is no stall, and at most `maxStallMs`) closes the connection; so does a peer
+// that answers nothing, not even a PING, for as long and two Timeouts more.
+// Tests shorten them.
 struct OutgoingBounds {
-    int64_t maxQueuedBytes = int64_t{64} * 1024 * 1024;       // handed over and not yet written
+    int64_t maxQueuedBytes = int64_t{64} * 1024 * 1024;        // handed over and not yet written
+    int64_t maxQueuedBytesInAll = int64_t{256} * 1024 * 1024;  // the same, every connection
+    int64_t maxRelayedBytesInAll = int64_t{128} * 1024 * 1024;  // of that, relayed for others
     int64_t minStallMs = 5'000;                               // a write making no progress
     int64_t maxStallMs = 60'000;                              // the same
     int64_t stallTimeouts = 4;                                // the same, in session Timeouts
     int64_t floodSoftMarkBytes = int64_t{4} * 1024 * 1024;  // where flooded copies are dropped
+    int64_t relayMarkBytes = int64_t{16} * 1024 * 1024;     // where relayed copies are dropped
 };
 
 // How far one walk of a node's shares goes, for a file search or a folder
@@ -99,6 +109,7 @@ struct LibraryState {
     // Made by initLibrary; declared before the tables, whose connections use its elements.
     std::unique_ptr<SocketHost> socketHost;
     HeaderBudget headerBudget;  // packet headers being received, across connections
+    QueuedInAll queuedInAll;    // bytes every connection holds to send; before the table
     KeyedCollection<std::shared_ptr<clsSocket>> connectionTable;  // by connection ID
     std::vector<SessionHandle> listenerSessions;  // the session each TCP listener serves
     KeyedCollection<std::shared_ptr<clsPendingPkt>> pendingTable;  // by packet ID

@@ -85,6 +85,7 @@ struct Session {
     std::string udpBuffer;      // the unended start of a record, from one sender
     std::string udpBufferFrom;  // that sender's IP
     std::vector<std::string> discovered;  // element 0 empty
+    std::unordered_map<std::string, std::string> discoveredFrom;  // the sender of each
     std::unordered_map<std::string, int64_t>
         udpAnsweredAt;                 // tick count of the last answer to each
     int64_t udpAnswerSecondStart = 0;  // tick count starting the second being counted
@@ -97,6 +98,9 @@ struct Session {
     // The transfers this node receives, by request ID (exact), bounded.
     std::unordered_map<std::string, typRunningRequest> runningRequests;
     uint64_t runningRequestsMade = 0;
+    // The transfers this node told lately that it does not follow them, the
+    // latest last, bounded.
+    std::deque<typRefusedTransfer> refusedTransfers;
     // While FileReceived is raised for a FILE that arrived: the node that
     // sent it; none while the node raises it on its own.
     std::optional<std::string> fileSource;

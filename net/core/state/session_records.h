@@ -78,12 +78,20 @@ struct typFileInfoReq {
 // or a push whose first FILE reached it. Its sender is judged unreachable
 // when the connection its packets came by closes and nothing of it arrives
 // for a while after.
+// What it holds is the bytes from its first on that arrived without a gap.
 struct typRunningRequest {
     std::string nodeID;            // the sender
     std::weak_ptr<clsSocket> via;  // where the sender's packets last came from (or the GET went)
     int64_t interruptedAt = 0;     // tick count `via` closed at; 0 while nothing is amiss
     bool pushed = false;           // started by the sender, not asked for by this node
     uint64_t sequence = 0;         // order of making, so the oldest can give way
+    int64_t heldThrough = -1;      // the last byte held without a gap; first byte - 1 before
+};
+
+// A transfer whose chunks this node refused, not following it: told once.
+struct typRefusedTransfer {
+    std::string reqID;
+    std::string nodeID;  // its sender
 };
 
 // One remote call in progress.

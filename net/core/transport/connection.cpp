@@ -25,6 +25,7 @@ clsSocket::clsSocket(SessionHandle session, std::string connectionID, platform::
     : session(std::move(session)),
       connectionID(std::move(connectionID)),
       sck_(&sck),
+      queued_(library().queuedInAll),
       services_(std::move(services)) {}
 
 platform::SocketState clsSocket::state() const {
@@ -115,38 +116,88 @@ bool clsSocket::stopWaitingForRoom() {
 }
 
 void clsSocket::Send(const std::shared_ptr<clsPendingPkt>& Pend) {
-    guarded("", [&] { queueForWrite(Pend); });
+    guarded("", [&] {
+        if (!Pend || state() != SocketState::Connected) {
+            return;
+        }
+        if (Pend->forwarded) {
+            queueCopy(Pend, queued_.takesRelayedCopy(Pend->wireSize(), library().outgoingBounds));
+        } else {
+            queueOwn(Pend);
+        }
+    });
 }
 
 void clsSocket::sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend) {
     guarded("", [&] {
-        if (!Pend) {
+        if (!Pend || state() != SocketState::Connected) {
             return;
         }
-        if (!queued_.takesFloodCopy(Pend->wireSize(), library().outgoingBounds)) {
-            if (queued_.startDroppingFloodCopies() && state() == SocketState::Connected) {
-                debugPrint("Connection " + connectionID +
-                           " drops flooded copies: its peer reads slowly");
-            }
-            return;
-        }
-        queueForWrite(Pend);
+        queueCopy(Pend, queued_.takesFloodCopy(Pend->wireSize(), Pend->forwarded,
+                                               library().outgoingBounds));
     });
 }
 
-void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
-    if (!Pend || state() != SocketState::Connected) {
-        return;
+void clsSocket::queueCopy(const std::shared_ptr<clsPendingPkt>& Pend, bool taken) {
+    if (taken) {
+        queueForWrite(Pend);
+    } else if (queued_.startDroppingCopies()) {
+        debugPrint("Connection " + connectionID +
+                   " drops copies of packets: its peer reads slowly, or the queues hold "
+                   "what they may");
     }
-    if (library().debugMode) {
-        debugPrint("<< OUTGOING <<<<<<<<<<\r\n" + Pend->strPacket + Pend->strBody);
-    }
+}
+
+void clsSocket::queueOwn(const std::shared_ptr<clsPendingPkt>& Pend) {
     const OutgoingBounds& bounds = library().outgoingBounds;
-    queued_.add(Pend->wireSize());
-    if (queued_.overBound(bounds)) {
+    const int64_t size = Pend->wireSize();
+    if (queued_.bytes() + size > bounds.maxQueuedBytes) {
         end(EndReason::QueueOverBound);
         return;
     }
+    if (queued_.overBoundInAll(size, bounds) && !makeRoomInAll(size)) {
+        return;  // this connection held most of ours unread, and is closed
+    }
+    queueForWrite(Pend);
+}
+
+// Every queue together is at its bound: the connections holding most of the
+// node's own packets unread (not a relayed copy, which is only ever dropped)
+// are closed until `size` more fits. Whether this connection is still open.
+// With nothing of the node's own left to close for, the packet is taken:
+// relayed copies hold no more than their share.
+bool clsSocket::makeRoomInAll(int64_t size) {
+    const OutgoingBounds& bounds = library().outgoingBounds;
+    while (queued_.overBoundInAll(size, bounds)) {
+        std::shared_ptr<clsSocket> most;
+        for (const std::shared_ptr<clsSocket>& other : library().connectionTable.snapshot()) {
+            if (other->queued_.ownBytes() > 0 &&
+                (!most || other->queued_.ownBytes() > most->queued_.ownBytes())) {
+                most = other;
+            }
+        }
+        if (!most) {
+            return true;
+        }
+        logError(platform::rt::OutOfMemory,
+                 "Connection " + most->connectionID + " closed: every connection together holds " +
+                     std::to_string(library().queuedInAll.bytes) +
+                     " bytes to send, and it most of this node's own");
+        most->end(EndReason::QueueOverBound);
+        if (most.get() == this) {
+            return false;
+        }
+    }
+    return state() == SocketState::Connected;
+}
+
+// Hands the admitted packet to the control now, or queues it behind the write
+// in progress.
+void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
+    if (library().debugMode) {
+        debugPrint("<< OUTGOING <<<<<<<<<<\r\n" + Pend->strPacket + Pend->strBody);
+    }
+    queued_.add(Pend->wireSize(), Pend->forwarded);
     if (Sending) {
         outPending.push_back(Pend);
     } else {
@@ -169,7 +220,7 @@ void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
     });
     if (!written) {
         Sending = false;  // no completion will come for it
-        queued_.remove(Pend->wireSize());
+        queued_.remove(Pend->wireSize(), Pend->forwarded);
         queued_.settleIfDrained(library().outgoingBounds);
     }
 }
@@ -203,48 +254,45 @@ void clsSocket::paceUpload(Session& own) {
     services->fileChunkWritten(own, *chunk, shared_from_this());
 }
 
-void clsSocket::closeIfStalled(int64_t nowMs) {
-    if (!Sending || !isConnected || sck_ == nullptr) {
-        stallWatch_.clear();
-        return;
-    }
-    if (!stallWatch_.stalled(socketHost().lastSendProgress(sck_->index()), sck_->bytesDelivered(),
-                             nowMs, stallBoundMs())) {
-        return;
-    }
-    end(EndReason::WriteStalled);
-}
-
-void clsSocket::checkLiveness(int64_t nowMs) {
+std::optional<EndReason> clsSocket::watch(const WatchPass& pass) {
     if (!isConnected || sck_ == nullptr) {
-        return;
+        return std::nullopt;
     }
     const SessionPtr own = SessionTable::live(session);
     const int64_t timeoutMs = own ? int64_t{own->Timeout} : 0;
-    const OutgoingBounds& bounds = library().outgoingBounds;
-    switch (liveness_.check(nowMs, queued_.bytes() + sck_->bytesUnsent(),
-                            LivenessWatch::quietBoundMs(bounds, timeoutMs),
-                            LivenessWatch::answerBoundMs(bounds, timeoutMs))) {
-        case LivenessWatch::Verdict::Alive:
-            return;
-        case LivenessWatch::Verdict::Probe:
-            liveness_.probed(nowMs);
-            inSessionFrame([this](Session&) {
-                if (services_) {
-                    const std::shared_ptr<ConnectionServices> services = services_;
-                    services->probe(shared_from_this());
-                }
-            });
-            return;
-        case LivenessWatch::Verdict::Hung:
-            end(EndReason::PeerSilent);
-            return;
+    if (const std::optional<EndReason> stalled = stallVerdict(pass, timeoutMs)) {
+        return stalled;
     }
+    return livenessVerdict(pass, timeoutMs);
 }
 
-int64_t clsSocket::stallBoundMs() const {
-    const SessionPtr own = SessionTable::live(session);
-    return StallWatch::boundMs(library().outgoingBounds, own ? int64_t{own->Timeout} : 0);
+std::optional<EndReason> clsSocket::stallVerdict(const WatchPass& pass, int64_t timeoutMs) {
+    if (!Sending) {
+        stallWatch_.clear();
+        return std::nullopt;
+    }
+    return stallWatch_.check(pass, socketHost().lastSendProgress(sck_->index()),
+                             sck_->bytesDelivered(),
+                             StallWatch::boundMs(library().outgoingBounds, timeoutMs));
+}
+
+std::optional<EndReason> clsSocket::livenessVerdict(const WatchPass& pass, int64_t timeoutMs) {
+    const OutgoingBounds& bounds = library().outgoingBounds;
+    if (const std::optional<EndReason> silent =
+            liveness_.check(pass, sck_->bytesReceived(), queued_.bytes() + sck_->bytesUnsent(),
+                            LivenessWatch::answerBoundMs(bounds, timeoutMs))) {
+        return silent;
+    }
+    if (liveness_.probeDue(pass.nowMs, LivenessWatch::quietBoundMs(bounds, timeoutMs))) {
+        liveness_.probed(pass.nowMs);
+        inSessionFrame([this](Session&) {
+            if (services_) {
+                const std::shared_ptr<ConnectionServices> services = services_;
+                services->probe(shared_from_this());
+            }
+        });
+    }
+    return std::nullopt;
 }
 
 void clsSocket::sendComplete() {
@@ -252,7 +300,7 @@ void clsSocket::sendComplete() {
         if (!Sending) {
             return;  // nothing of ours in flight (the write was dropped by a close)
         }
-        queued_.remove(packetOut->wireSize());
+        queued_.remove(packetOut->wireSize(), packetOut->forwarded);
         queued_.settleIfDrained(library().outgoingBounds);
         if (carriedFileChunk()) {
             paceUpload(own);
@@ -273,7 +321,7 @@ void clsSocket::dataArrival(int64_t bytesWaiting) {
             arrival_.clear();
         }
         if (!arrival_.empty()) {
-            liveness_.heard();
+            liveness_.heard(static_cast<int64_t>(arrival_.size()));
         }
         // Nothing new once waiting for room ends: the packets held back go on.
         if (!arrival_.empty() || incoming.bufferedBytes() > 0) {
@@ -308,30 +356,6 @@ void clsSocket::closeConnection(bool userInitiated) {
     end(userInitiated ? EndReason::ClosedHere : EndReason::ClosedByPeer);
 }
 
-namespace {
-
-std::string_view whyEnded(EndReason reason) {
-    switch (reason) {
-        case EndReason::ClosedHere:
-            return "the node closed it";
-        case EndReason::ClosedByPeer:
-            return "its peer closed it";
-        case EndReason::BrokenStream:
-            return "its peer sent what is no packet";
-        case EndReason::QueueOverBound:
-            return "its peer does not read";
-        case EndReason::WriteStalled:
-            return "its writes made no progress";
-        case EndReason::PeerSilent:
-            return "its peer answers nothing";
-        case EndReason::HeldTextOverBound:
-            return "too much waits to be handled";
-    }
-    return "";
-}
-
-}  // namespace
-
 // Every way a connection ends comes here, once: the control closes, the
 // node hears connectionClosed, the transfers that rode it settle, and a
 // maintained connection comes back (unless the node closed it or is
@@ -341,7 +365,7 @@ void clsSocket::end(EndReason reason) {
     if (isConnected) {
         debugPrint("Connection " + connectionID + " closed: " + std::string(whyEnded(reason)));
     }
-    inSessionFrame([this, userInitiated](Session& own) {
+    inSessionFrame([this, reason, userInitiated](Session& own) {
         if (userInitiated) {
             Maintain = false;
         }
@@ -352,10 +376,17 @@ void clsSocket::end(EndReason reason) {
             return;
         }
         isConnected = false;
+        const bool hung = reason == EndReason::PeerSilent;
+        hungUntilAnswer_ = hungUntilAnswer_ || hung;
         // The control closes at once (its unsent bytes still flush in the
         // background), so there is nothing to wait for.
         closeControl();
         resetStreams();
+        if (hung && services_) {
+            // Its routes go with it, before anyone hears of the close.
+            const std::shared_ptr<ConnectionServices> services = services_;
+            services->neighbourHung(own, remoteNodeID);
+        }
         std::string address = Address;
         std::string nodeID = remoteNodeID;
         std::string id = connectionID;
@@ -363,7 +394,7 @@ void clsSocket::end(EndReason reason) {
             return;
         }
         updateConnectedState();
-        backoff.dropped(platform::tickCount());
+        backoff.ended(platform::tickCount(), countsAsDrop(reason));
         if (services_) {
             // Held: the services outlive a change of the library's own.
             const std::shared_ptr<ConnectionServices> services = services_;
@@ -453,13 +484,18 @@ void clsSocket::watchUnfinishedHeader() {
     HeaderBudget& budget = library().headerBudget;
     const bool unfinished = isConnected && !waitingForRoom_ && !incoming.packetIn().HeaderDone &&
                             incoming.bufferedBytes() > 0;
-    if (unfinished) {
-        budget.note(shared_from_this(), incoming.heldBytes(), platform::tickCount());
-    } else {
-        budget.forget(*this);
-    }
     if (sck_ != nullptr) {
         sck_->setReadPiece(incoming.packetIn().HeaderDone ? 0 : HeaderBudget::HeaderReadPieceBytes);
+    }
+    if (!unfinished) {
+        budget.forget(*this);
+        return;
+    }
+    // Held: ending this connection may drop its last other owner.
+    const std::shared_ptr<clsSocket> self = shared_from_this();
+    for (const HeaderBudget::Verdict& givenUp :
+         budget.note(self, incoming.heldBytes(), platform::tickCount())) {
+        givenUp.connection->end(givenUp.reason);
     }
 }
 
@@ -511,6 +547,7 @@ bool clsSocket::handleBuffered() {
         }
         library().headerBudget.packetCompleted(*this);
         backoff.packetArrived();
+        hungUntilAnswer_ = false;
         if (library().debugMode) {
             debugPrint("** PROCESS " + packet.Method);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection_services.h"
+#include "end_reason.h"
 #include "liveness_watch.h"
 #include "pending_packet.h"
 #include "queue_marks.h"
@@ -8,6 +9,8 @@
 #include "session.h"
 #include "stall_watch.h"
 #include "stream_framing.h"
+
+#include "qellib/overdue.h"
 
 #include "platform/socket_control.h"
 
@@ -19,17 +22,6 @@
 #include <vector>
 
 namespace qel {
-
-// Why a connection ended; the debug output says so.
-enum class EndReason {
-    ClosedHere,         // the node closed it (never reconnected)
-    ClosedByPeer,       // the peer closed or reset it, or the connection failed
-    BrokenStream,       // the peer sent what is no packet
-    QueueOverBound,     // more waits to be written than the bound: the peer does not read
-    WriteStalled,       // a write made no progress for a few Timeouts
-    PeerSilent,         // the peer answered nothing, not even a PING
-    HeldTextOverBound,  // more text waits for room than the largest packet
-};
 
 // One TCP connection of the library: its socket control (an element of the
 // connection manager's array, which outlives it), the session it works for,
@@ -47,8 +39,8 @@ enum class EndReason {
 // never pauses the connection a relayed packet came from: that would hold up
 // every other packet of its peer too; a relayed transfer is paced by its
 // receiver's confirmations instead. What ends it, besides a close by either
-// side: a broken stream, a queue of unwritten packets over the bound
-// (QueueMarks, which also decides when copies of a flood are dropped), a
+// side: a broken stream, a queue of the node's own unwritten packets over the
+// bound (QueueMarks, which also decides when copies are dropped), a
 // write that stalls (StallWatch), a peer that answers nothing, not even a
 // PING (LivenessWatch), a header whose end does not come (HeaderBudget),
 // text waiting for room beyond the largest packet, and its session going
@@ -77,6 +69,12 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
 
     ReconnectBackoff backoff;  // when a maintained connection may connect again
 
+    // Whether the link may carry packets for nodes beyond its peer: not once
+    // its peer was closed as hung (PeerSilent), until the peer has sent a
+    // whole packet on it again; a frozen process's system still completes
+    // a connect, and the link must not swallow routed traffic meanwhile.
+    bool carriesRoutedTraffic() const { return !hungUntilAnswer_; }
+
     // A blocking connect waiting on this connection, watched by the
     // connection timer: begun with its time-out, ended when the wait ends.
     void beginBlockingConnect(int64_t nowMs, int64_t timeoutMs) {
@@ -96,27 +94,31 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     void detach();
 
     // Writes the packet now, or queues it behind the write in progress. A
-    // connection that is not connected drops it.
+    // connection that is not connected drops it. A packet of the node's own
+    // over the connection's bound closes it (its peer does not read), and
+    // past the bound in all closes the connections holding most of the
+    // node's own first. A packet relayed for another node is dropped instead
+    // over the relay mark or past the bounds in all: a relay never closes a
+    // reader for what others send it.
     void Send(const std::shared_ptr<clsPendingPkt>& Pend);
     // A copy of a packet flooded to every connection: dropped for this one
-    // while its queue is over the flood's soft mark, so that a peer that
-    // stops reading neither swells the node nor pauses the connection the
-    // flood came from; the flood still reaches every other connection.
+    // while its queue is over the flood's soft mark, or past the bounds in
+    // all, so that a peer that stops reading neither swells the node nor
+    // pauses the connection the flood came from; the flood still reaches
+    // every other connection.
     void sendFloodCopy(const std::shared_ptr<clsPendingPkt>& Pend);
     // Hands the packet to the control. A write the control refuses is
     // reported and leaves the connection free to write the next one.
     void sendPending(const std::shared_ptr<clsPendingPkt>& Pend);
 
-    // A write in progress has made no progress for a few of the session's
-    // Timeouts, as two passes of the connection timer in a row see it (see
-    // StallWatch): the peer has stopped reading, and the connection is
-    // closed as if by the peer.
-    void closeIfStalled(int64_t nowMs);
-    // A peer that has been handed packets and sent nothing back for a few
-    // of the session's Timeouts is asked with a PING; one that answers
-    // nothing within two Timeouts more is hung, and its connection is closed
-    // as if by the peer (see LivenessWatch).
-    void checkLiveness(int64_t nowMs);
+    // One pass of the connection timer over the connection's watches: a
+    // write in progress that has made no progress for a few of the session's
+    // Timeouts (WriteStalled: the peer has stopped reading, see StallWatch),
+    // or a peer that has been handed packets, sent nothing back for a few
+    // Timeouts, was asked with a PING and answered nothing within two more
+    // (PeerSilent: it is hung, see LivenessWatch). Asks the quiet peer on
+    // the way. The verdict; the caller ends the connection for it.
+    std::optional<EndReason> watch(const WatchPass& pass);
 
     // The control has written the last packet out: a file chunk is handed
     // to the transfer engine (which may send the next one), then the next
@@ -173,14 +175,19 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     bool waitingForRoom_ = false;
     std::string arrival_;            // the bytes of the arrival being taken in
     bool closeWhenHandled_ = false;  // the peer has ended: close once its packets are handled
+    bool hungUntilAnswer_ = false;   // closed as hung, no packet since
 
     StallWatch stallWatch_;
     LivenessWatch liveness_;
 
     template <class Work>
     void inSessionFrame(Work&& work);
+    void queueCopy(const std::shared_ptr<clsPendingPkt>& Pend, bool taken);
+    void queueOwn(const std::shared_ptr<clsPendingPkt>& Pend);
+    bool makeRoomInAll(int64_t size);
     void queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend);
-    int64_t stallBoundMs() const;
+    std::optional<EndReason> stallVerdict(const WatchPass& pass, int64_t timeoutMs);
+    std::optional<EndReason> livenessVerdict(const WatchPass& pass, int64_t timeoutMs);
     void closeControl();
     void writeNextWaiting();
     void closeForGoneSession();

@@ -295,13 +295,18 @@ void markTimedOutConnects() {
     }
 }
 
-void closeStalledConnections() {
-    const int64_t now = platform::tickCount();
-    for (const std::shared_ptr<clsSocket>& connection : library().connectionTable.snapshot()) {
-        connection->closeIfStalled(now);
-        connection->checkLiveness(now);
+void endOverdueConnections(const WatchPass& pass) {
+    LibraryState& lib = library();
+    for (const std::shared_ptr<clsSocket>& connection : lib.connectionTable.snapshot()) {
+        if (const std::optional<EndReason> reason = connection->watch(pass)) {
+            connection->end(*reason);
+        }
     }
-    library().headerBudget.closeOverdue(now);
+    // Ending raises events whose handlers may change the budget: its verdicts come first.
+    for (const HeaderBudget::Verdict& verdict : lib.headerBudget.overdue(pass)) {
+        verdict.connection->end(verdict.reason);
+    }
+    lib.headerBudget.returnFreedMemory();
 }
 
 void reconnectMaintainedConnections() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qellib/overdue.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,11 +62,12 @@ void sckListen_ConnectionRequest(int listenerIndex, int64_t requestId);
 // their time-out are marked timed out; maintained connections that are closed
 // or failed (and not waited on) are reconnected, each in its own session.
 void markTimedOutConnects();
-// Closes, as if by their peers, the connections whose writes have stalled,
-// those whose packet header has not ended in time, and those whose peer has
-// answered nothing, not even a PING, for a few Timeouts (probing the quiet
-// ones).
-void closeStalledConnections();
+// The connection timer's pass over the time watches: each connection's
+// (stalled writes, peers that answer nothing, not even a PING; the quiet
+// ones are probed) and the header budget's (headers that did not end in
+// time, accepted connections without a packet). Here alone the connections
+// they give up are ended, each for the reason its watch gives.
+void endOverdueConnections(const WatchPass& pass);
 void reconnectMaintainedConnections();
 
 }  // namespace qel

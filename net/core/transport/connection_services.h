@@ -33,13 +33,18 @@ class ConnectionServices {
 
     // A FILE packet carrying a chunk (`chunk.reqID`, to `chunk.Destination`,
     // ending at `chunk.fileProgress`) has been written out by `connection`
-    // of `session`: the upload engine records it and paces its transfer.
-    virtual void fileChunkWritten(Session& session, const clsPendingPkt& chunk,
+    // of `session`: the upload engine records it and paces its transfer; it
+    // may take the chunk's body, which the connection no longer needs.
+    virtual void fileChunkWritten(Session& session, clsPendingPkt& chunk,
                                   const std::shared_ptr<clsSocket>& connection) = 0;
     // `connection` of `session` has closed, its queued packets dropped: the
     // transfers that rode it settle.
     virtual void connectionClosed(Session& session,
                                   const std::shared_ptr<clsSocket>& connection) = 0;
+
+    // A connection to the neighbour `nodeID` of `session` was closed as hung:
+    // the routes through it are forgotten.
+    virtual void neighbourHung(Session& session, const std::string& nodeID) = 0;
 
     // A transfer has started: whatever watches the running transfers wakes.
     virtual void transferStarted() {}

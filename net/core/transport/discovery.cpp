@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -208,6 +209,7 @@ bool takeInRecord(Session& own, const std::string& sender, const std::string& re
         return true;
     } else {
         own.discovered.push_back(address);
+        own.discoveredFrom[address] = sender;
     }
     const std::string ip = address.substr(0, address.rfind(':'));
     if (!networks.contains(ip) || !answerAllowed(own, now)) {
@@ -219,14 +221,31 @@ bool takeInRecord(Session& own, const std::string& sender, const std::string& re
 }
 
 // The search's result: "" and then the addresses heard, the node's own one
-// only when it sees itself.
+// only when it sees itself, in rounds: each sender's first address in the
+// order heard, then each sender's second, so that whoever connects to the
+// first few reaches every sender before any sender twice.
 StringArray discoveredNodes(const Session& own, const std::string& ownIP) {
     const std::string self = ownIP + ":" + std::to_string(own.listenPort);
-    StringArray result{""};
+    struct Heard {
+        size_t round;
+        const std::string* address;
+    };
+    std::vector<Heard> heard;
+    std::unordered_map<std::string, size_t> named;  // addresses so far, by sender
     for (size_t i = 1; i < own.discovered.size(); ++i) {
-        if (own.seeSelf || own.discovered[i] != self) {
-            result.push_back(own.discovered[i]);
+        const std::string& address = own.discovered[i];
+        if (!own.seeSelf && address == self) {
+            continue;
         }
+        const auto sender = own.discoveredFrom.find(address);
+        const std::string& from = sender != own.discoveredFrom.end() ? sender->second : address;
+        heard.push_back({named[from]++, &address});
+    }
+    std::stable_sort(heard.begin(), heard.end(),
+                     [](const Heard& a, const Heard& b) { return a.round < b.round; });
+    StringArray result{""};
+    for (const Heard& entry : heard) {
+        result.push_back(*entry.address);
     }
     return result;
 }
@@ -311,6 +330,7 @@ void stopUDP(Session& session) {
 StringArray discoverNodes(int64_t timeoutMs, std::string range) {
     const SessionPtr own = requireCurrentSession();
     own->discovered.assign(1, std::string());
+    own->discoveredFrom.clear();
     own->udpAnsweredAt.clear();
     if (own->udpPort == 0 || own->udpIndex == 0) {
         logError(code::NotListeningForUdp, "Session not listening for UDP replies",

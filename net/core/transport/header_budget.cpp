@@ -11,31 +11,45 @@
 namespace qel {
 namespace {
 
-// Header bytes that closed connections held, beyond which the memory they
+// Header bytes that given-up connections held, beyond which the memory they
 // freed is worth giving back to the system.
 constexpr int64_t ReturnMemoryAfterBytes = int64_t{1} * 1024 * 1024;
 
+// What the header and first-packet waits count as progress: nothing but
+// their end, which takes the wait out of the budget. A header that grows by
+// a byte now and then is still unfinished.
+constexpr int64_t NoProgress = 0;
+
+std::string peerOf(const clsSocket& connection) {
+    const platform::SocketControl* control = connection.sck();
+    return control != nullptr ? control->remoteHostIP() : std::string("?");
+}
+
 }  // namespace
 
-void HeaderBudget::note(const std::shared_ptr<clsSocket>& connection, int64_t bytes,
-                        int64_t nowMs) {
+std::vector<HeaderBudget::Verdict> HeaderBudget::note(const std::shared_ptr<clsSocket>& connection,
+                                                      int64_t bytes, int64_t nowMs) {
     Entry& entry = entries_[connection.get()];
     if (entry.connection.lock() != connection) {
         heldBytes_ -= entry.bytes;  // a connection gone before it said so
-        entry = Entry{connection, nowMs, 0};
+        entry = Entry{connection, nowMs, 0, {}};
+        entry.end.look(nowMs, NoProgress);
     }
     heldBytes_ += bytes - entry.bytes;
     entry.bytes = bytes;
+    std::vector<Verdict> givenUp;
     while (heldBytes_ > bounds.maxBytes) {
         const std::shared_ptr<clsSocket> victim = biggest();
         if (!victim) {
-            return;
+            break;
         }
         reportRefusal(platform::Refusal::HeaderCut,
                       "Connection closed: unfinished packet headers hold " +
                           std::to_string(heldBytes_) + " bytes");
-        close(victim);
+        giveUp(victim);
+        givenUp.push_back({victim, EndReason::HeadersOverBudget});
     }
+    return givenUp;
 }
 
 void HeaderBudget::forget(const clsSocket& connection) {
@@ -57,7 +71,8 @@ void HeaderBudget::forgetGone() {
 }
 
 void HeaderBudget::accepted(const std::shared_ptr<clsSocket>& connection, int64_t nowMs) {
-    firstPackets_[connection.get()] = Awaited{connection, nowMs};
+    Awaited& awaited = firstPackets_[connection.get()] = Awaited{connection, nowMs, {}};
+    awaited.packet.look(nowMs, NoProgress);
 }
 
 void HeaderBudget::packetCompleted(clsSocket& connection) {
@@ -71,55 +86,61 @@ void HeaderBudget::packetCompleted(clsSocket& connection) {
     }
 }
 
-std::vector<std::shared_ptr<clsSocket>> HeaderBudget::silentPastTime(int64_t nowMs) {
-    std::vector<std::shared_ptr<clsSocket>> silent;
+// The accepted connections still silent past their time; drops those closed meanwhile.
+std::vector<HeaderBudget::Verdict> HeaderBudget::silentPastTime(const WatchPass& pass) {
+    std::vector<Verdict> silent;
     for (auto held = firstPackets_.begin(); held != firstPackets_.end();) {
         Awaited& awaited = held->second;
         const std::shared_ptr<clsSocket> connection = awaited.connection.lock();
-        const bool pastTime = nowMs - awaited.since >= bounds.maxWaitMs;
-        if (connection && connection->isConnected && pastTime && awaited.overdue) {
-            silent.push_back(connection);
-        }
-        if (!connection || !connection->isConnected || (pastTime && awaited.overdue)) {
+        if (!connection || !connection->isConnected) {
             held = firstPackets_.erase(held);
             continue;
         }
-        awaited.overdue = pastTime;
-        ++held;
+        if (!awaited.packet.overdue(pass, awaited.since + bounds.maxWaitMs, NoProgress)) {
+            ++held;
+            continue;
+        }
+        reportRefusal(platform::Refusal::HeaderCut,
+                      "Connection " + connection->connectionID + " from " + peerOf(*connection) +
+                          " closed: no whole packet came within " +
+                          std::to_string(bounds.maxWaitMs) + " ms of its accept");
+        silent.push_back({connection, EndReason::SilentSinceAccept});
+        held = firstPackets_.erase(held);
     }
     return silent;
 }
 
-void HeaderBudget::closeOverdue(int64_t nowMs) {
-    // Closing raises events whose handlers may change the entries.
-    for (const std::shared_ptr<clsSocket>& connection : silentPastTime(nowMs)) {
-        const platform::SocketControl* control = connection->sck();
-        reportRefusal(platform::Refusal::HeaderCut,
-                      "Connection " + connection->connectionID + " from " +
-                          (control != nullptr ? control->remoteHostIP() : std::string("?")) +
-                          " closed: no whole packet came within " +
-                          std::to_string(bounds.maxWaitMs) + " ms of its accept");
-        close(connection);
-    }
+// The connections whose header has waited past its time; they leave the budget.
+std::vector<HeaderBudget::Verdict> HeaderBudget::headersPastTime(const WatchPass& pass) {
     forgetGone();
-    std::vector<std::shared_ptr<clsSocket>> overdue;
+    std::vector<std::shared_ptr<clsSocket>> late;
     for (auto& [key, entry] : entries_) {
-        if (nowMs - entry.since >= bounds.maxWaitMs) {
-            if (entry.overdue) {
-                overdue.push_back(entry.connection.lock());
-            }
-            entry.overdue = true;
+        if (entry.end.overdue(pass, entry.since + bounds.maxWaitMs, NoProgress)) {
+            late.push_back(entry.connection.lock());
         }
     }
-    // Closing raises events whose handlers may change the entries.
-    for (const std::shared_ptr<clsSocket>& connection : overdue) {
+    std::vector<Verdict> verdicts;
+    for (const std::shared_ptr<clsSocket>& connection : late) {
         reportRefusal(platform::Refusal::HeaderCut,
                       "Connection " + connection->connectionID +
                           " closed: a packet header did not end in time");
-        close(connection);
+        giveUp(connection);
+        verdicts.push_back({connection, EndReason::HeaderTooSlow});
     }
-    if (closedBytes_ >= ReturnMemoryAfterBytes) {
-        closedBytes_ = 0;
+    return verdicts;
+}
+
+std::vector<HeaderBudget::Verdict> HeaderBudget::overdue(const WatchPass& pass) {
+    std::vector<Verdict> verdicts = silentPastTime(pass);
+    for (Verdict& late : headersPastTime(pass)) {
+        verdicts.push_back(std::move(late));
+    }
+    return verdicts;
+}
+
+void HeaderBudget::returnFreedMemory() {
+    if (givenUpBytes_ >= ReturnMemoryAfterBytes) {
+        givenUpBytes_ = 0;
         platform::returnFreedMemory();
     }
 }
@@ -136,14 +157,13 @@ std::shared_ptr<clsSocket> HeaderBudget::biggest() {
     return chosen != nullptr ? chosen->connection.lock() : nullptr;
 }
 
-// The entry goes first, so that a connection that cannot be closed any more
-// still leaves the budget.
-void HeaderBudget::close(const std::shared_ptr<clsSocket>& connection) {
+// The entry goes at once, so that a connection that cannot be closed any
+// more still leaves the budget.
+void HeaderBudget::giveUp(const std::shared_ptr<clsSocket>& connection) {
     if (const auto found = entries_.find(connection.get()); found != entries_.end()) {
-        closedBytes_ += found->second.bytes;
+        givenUpBytes_ += found->second.bytes;
     }
     forget(*connection);
-    connection->closeConnection(false);
 }
 
 }  // namespace qel

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "end_reason.h"
+
+#include "qellib/overdue.h"
+
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -15,7 +19,8 @@ class clsSocket;
 // keep each one a byte short of a header's end, holding a header's worth of
 // memory on every one for as long as it liked. An accepted connection's
 // first packet is awaited the same time from its accept, so that a peer
-// cannot hold connections by sending nothing at all.
+// cannot hold connections by sending nothing at all. The budget only
+// decides: its owner ends the connections it names, each for its reason.
 class HeaderBudget {
   public:
     struct Bounds {
@@ -25,6 +30,12 @@ class HeaderBudget {
         // From a header's first byte to its end, and from an accept to the
         // end of the connection's first packet.
         int64_t maxWaitMs = 10'000;
+    };
+
+    // A connection the budget gives up, and why.
+    struct Verdict {
+        std::shared_ptr<clsSocket> connection;
+        EndReason reason;
     };
 
     // What a connection reads at once while it receives a header, or waits
@@ -37,9 +48,11 @@ class HeaderBudget {
     HeaderBudget& operator=(const HeaderBudget&) = delete;
 
     // `connection` holds `bytes` of a header whose end has not come. Beyond
-    // the byte bound the connection holding most (the one waiting longest,
-    // among equals) is closed, until the rest are within it.
-    void note(const std::shared_ptr<clsSocket>& connection, int64_t bytes, int64_t nowMs);
+    // the byte bound, the connections holding most (the one waiting longest,
+    // among equals) are given up (HeadersOverBudget) until the rest are
+    // within it; they leave the budget at once.
+    std::vector<Verdict> note(const std::shared_ptr<clsSocket>& connection, int64_t bytes,
+                              int64_t nowMs);
     // The connection holds no unfinished header (any more).
     void forget(const clsSocket& connection);
     // `connection` was accepted at `nowMs`: its first packet is awaited.
@@ -47,13 +60,13 @@ class HeaderBudget {
     // `connection` has received a whole packet. The first one of an accepted
     // connection proves its peer to the accept limits (see SocketControl).
     void packetCompleted(clsSocket& connection);
-    // Closes the connections whose header, or accepted connections whose
-    // first packet, has waited past its time, as two calls in a row see it
-    // (a process that was stopped for a while sees every header overdue
-    // before the rest of it is delivered). Once the connections closed for
-    // their headers held much, the memory they freed is given back to the
-    // system.
-    void closeOverdue(int64_t nowMs);
+    // One pass of the connection timer: the connections whose header
+    // (HeaderTooSlow), or accepted connections whose first packet
+    // (SilentSinceAccept), has waited past its time (see Overdue).
+    std::vector<Verdict> overdue(const WatchPass& pass);
+    // Once the connections given up for their headers held much, the memory
+    // they freed is given back to the system.
+    void returnFreedMemory();
 
     int64_t heldBytes() const { return heldBytes_; }
     size_t unfinishedHeaders() const { return entries_.size(); }
@@ -66,26 +79,25 @@ class HeaderBudget {
         std::weak_ptr<clsSocket> connection;
         int64_t since = 0;  // tick count of the header's first byte
         int64_t bytes = 0;
-        bool overdue = false;  // seen past its time by the last call
+        Overdue end;  // the wait for the header's end
     };
 
     struct Awaited {
         std::weak_ptr<clsSocket> connection;
-        int64_t since = 0;     // tick count of the accept
-        bool overdue = false;  // seen past its time by the last call
+        int64_t since = 0;  // tick count of the accept
+        Overdue packet;     // the wait for the first whole packet
     };
 
     // Drops the entries of connections that are gone.
     void forgetGone();
-    // The accepted connections still silent past their time, as two calls in
-    // a row see it; drops those closed meanwhile.
-    std::vector<std::shared_ptr<clsSocket>> silentPastTime(int64_t nowMs);
+    std::vector<Verdict> silentPastTime(const WatchPass& pass);
+    std::vector<Verdict> headersPastTime(const WatchPass& pass);
     std::shared_ptr<clsSocket> biggest();
-    void close(const std::shared_ptr<clsSocket>& connection);
+    void giveUp(const std::shared_ptr<clsSocket>& connection);
 
     std::unordered_map<const clsSocket*, Entry> entries_;
     int64_t heldBytes_ = 0;
-    int64_t closedBytes_ = 0;  // held by the connections closed since memory was last given back
+    int64_t givenUpBytes_ = 0;  // held by the connections given up since memory was last given back
     std::unordered_map<const clsSocket*, Awaited> firstPackets_;  // accepted, none complete yet
 };
 

@@ -11,22 +11,22 @@ namespace {
 constexpr int64_t AnswerTimeouts = 2;
 }  // namespace
 
-LivenessWatch::Verdict LivenessWatch::check(int64_t nowMs, int64_t bytesWaiting, int64_t quietMs,
-                                            int64_t answerMs) {
+std::optional<EndReason> LivenessWatch::check(const WatchPass& pass, int64_t unreadBytes,
+                                              int64_t bytesWaiting, int64_t answerMs) {
     if (!quietSinceMs_) {
-        return Verdict::Alive;
+        return std::nullopt;
     }
     if (bytesWaiting > BacklogBytes) {
-        quietSinceMs_ = nowMs;
+        quietSinceMs_ = pass.nowMs;
         if (probedAtMs_) {
-            probedAtMs_ = nowMs;
+            probedAtMs_ = pass.nowMs;
         }
-        return Verdict::Alive;
     }
-    if (probedAtMs_) {
-        return nowMs - *probedAtMs_ >= answerMs ? Verdict::Hung : Verdict::Alive;
+    const bool answerUnread = unreadBytes > 0;
+    if (probedAtMs_ && !answerUnread && answer_.overdue(pass, *probedAtMs_ + answerMs, heardBytes_)) {
+        return EndReason::PeerSilent;
     }
-    return nowMs - *quietSinceMs_ >= quietMs ? Verdict::Probe : Verdict::Alive;
+    return std::nullopt;
 }
 
 int64_t LivenessWatch::quietBoundMs(const OutgoingBounds& bounds, int64_t timeoutMs) {

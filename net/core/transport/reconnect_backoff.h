@@ -11,7 +11,8 @@ namespace qel {
 // doubling up to 60 s, so it costs a handful of connects rather than
 // thousands. A connect that fails (the peer is down) leaves the schedule as
 // it is, and a complete packet from the peer starts it afresh: a link that
-// carried packets and dropped is retried at once and on every pass after.
+// carried packets and dropped is retried at once and on every pass after. An
+// end this node decided (a watch or a bound) never counts as a drop.
 class ReconnectBackoff {
   public:
     static constexpr int64_t FirstDelayMs = 1000;
@@ -29,8 +30,10 @@ class ReconnectBackoff {
         delayMs_ = 0;
         notBeforeMs_ = 0;
     }
-    void dropped(int64_t nowMs) {
-        if (established_ && !packetArrived_) {
+    // The connection ended; `byPeer` when the peer dropped it (see
+    // countsAsDrop), which alone makes a reconnect wait.
+    void ended(int64_t nowMs, bool byPeer) {
+        if (byPeer && established_ && !packetArrived_) {
             notBeforeMs_ = nowMs + delayMs_;
             delayMs_ = delayMs_ == 0 ? FirstDelayMs : std::min(delayMs_ * 2, LongestDelayMs);
         }

@@ -119,8 +119,10 @@ void SocketHost::UdpEvents::onDataArrival(SocketControl& control, int64_t) {
 void SocketHost::timSck_Timer() {
     guarded("", [this] {
         markTimedOutConnects();
-        closeStalledConnections();
         const int64_t now = platform::tickCount();
+        const LibraryState& lib = library();
+        endOverdueConnections(
+            WatchPass{now, lib.timers ? lib.timers->connection.interval() : ReconnectIntervalMs});
         if (lastReconnectPass_ && now - *lastReconnectPass_ < ReconnectIntervalMs) {
             return;
         }

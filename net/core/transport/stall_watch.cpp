@@ -6,23 +6,18 @@
 
 namespace qel {
 
-bool StallWatch::stalled(int64_t socketProgressMs, int64_t bytesDelivered, int64_t nowMs,
-                         int64_t boundMs) {
+std::optional<EndReason> StallWatch::check(const WatchPass& pass, int64_t socketProgressMs,
+                                           int64_t bytesDelivered, int64_t boundMs) {
     // The first pass only learns the count: when those bytes left is unknown.
     if (delivered_ && bytesDelivered > *delivered_) {
-        deliveredGrewMs_ = nowMs;
+        deliveredGrewMs_ = pass.nowMs;
     }
     delivered_ = std::max(delivered_.value_or(0), bytesDelivered);
     const int64_t lastProgress = std::max({writeStartedMs_, socketProgressMs, deliveredGrewMs_});
-    if (nowMs - lastProgress < boundMs) {
-        stalledSince_.reset();
-        return false;
+    if (overdue_.overdue(pass, lastProgress + boundMs, lastProgress)) {
+        return EndReason::WriteStalled;
     }
-    if (stalledSince_ != lastProgress) {
-        stalledSince_ = lastProgress;
-        return false;
-    }
-    return true;
+    return std::nullopt;
 }
 
 int64_t StallWatch::boundMs(const OutgoingBounds& bounds, int64_t timeoutMs) {

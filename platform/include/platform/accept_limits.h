@@ -8,11 +8,11 @@
 // below the process's descriptor limit, keeping room for files and for the
 // connections the process opens itself; one address may hold only a share of
 // it. While the process holds the most it may, a new connection takes the
-// place of the oldest one whose peer has not sent a whole packet (see
-// SocketControl::markProven); when there is none, its listeners take no
-// connection (a connecting peer waits in the system's queue) and go on as
-// soon as one closes. A connection from an address that holds its share is
-// closed at once.
+// place of one from the address that holds the most (the oldest of its
+// connections whose peer has not sent a whole packet, see
+// SocketControl::markProven, else its newest), so a new address always gets
+// in; one from an address that holds about as many as any is closed at once,
+// and so is one from an address that holds its share.
 namespace platform {
 
 struct AcceptLimits {

@@ -502,8 +502,8 @@ TEST_F(AccessPermissionTest, WithoutWindowsEveryQuestionIsRefused) {
 }
 
 // The program downloading from the program: a refusal ends the download
-// "Cancelled by sender".
-TEST_F(AccessPermissionTest, ARefusalEndsTheRequestersDownloadCancelledBySender) {
+// "Refused", and the file can be asked for again.
+TEST_F(AccessPermissionTest, ARefusalEndsTheRequestersDownloadAsRefused) {
     denyEach();
     test::TempFolder requesterFolder;
     AppState requester(requesterFolder.path(), CommandLine());
@@ -525,12 +525,19 @@ TEST_F(AccessPermissionTest, ARefusalEndsTheRequestersDownloadCancelledBySender)
     downloadFile(requester, "\\a.txt", requesterFolder.file("Files/a.txt"), state.NodeGUID);
     ASSERT_EQ(requester.downloads.count(), 1u);
     const std::shared_ptr<cDownload> dl = requester.downloads.item(1);
-    EXPECT_TRUE(waitFor([&] { return dl->Status == DL_Cancelled; }));
-    EXPECT_EQ(dl->extendedStatus, "Cancelled by sender");
+    EXPECT_TRUE(waitFor([&] { return dl->Status() == DL_Cancelled; }));
+    EXPECT_EQ(dl->extendedStatus(), "Refused");
     // A refused download leaves no file behind, neither its name nor a partial.
     EXPECT_TRUE(std::filesystem::is_empty(requesterFolder.file("Files")));
     ASSERT_EQ(confirms->count(), 1u);
     EXPECT_EQ(confirms->at(0).requestingID, requester.NodeGUID);
+
+    auto prompts = std::make_shared<test::ScriptedPrompts>();
+    requester.ui.prompts = prompts;
+    downloadFile(requester, "\\a.txt", requesterFolder.file("Files/a.txt"), state.NodeGUID);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->shown[0].text;
+    ASSERT_EQ(requester.downloads.count(), 2u);
+    EXPECT_TRUE(waitFor([&] { return confirms->count() == 2u; }));
     requester.downloads.clear();
     requester.qelSession->shutDown();
 }

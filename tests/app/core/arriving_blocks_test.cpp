@@ -113,7 +113,7 @@ class ArrivingBlocksTest : public ::testing::TestWithParam<Way> {
                       from.makeRange(first, first + static_cast<int64_t>(data.size()) - 1, kSize));
     }
     static bool ended(const std::shared_ptr<cDownload>& dl) {
-        return waitUntil([&] { return dl->Status >= DL_Complete; });
+        return waitUntil([&] { return dl->Status() >= DL_Complete; });
     }
     std::string logText() const { return readFile(bob.folder.file("Log.txt")); }
 
@@ -179,8 +179,8 @@ TEST_P(ArrivingBlocksTest, BlocksOutsideTheAnnouncedSizeCancelAndAShortEndIsNotC
             block(sender.node, b.data, b.first, b.status);
         }
         ASSERT_TRUE(ended(dl)) << c.name;
-        EXPECT_EQ(dl->Status, c.status) << c.name;
-        EXPECT_EQ(dl->extendedStatus, c.extendedStatus) << c.name;
+        EXPECT_EQ(dl->Status(), c.status) << c.name;
+        EXPECT_EQ(dl->extendedStatus(), c.extendedStatus) << c.name;
         EXPECT_FALSE(dl->fileIO && dl->fileIO->fileOpen()) << c.name;
         // A download that ended without a byte leaves no file.
         const std::string onDisk = dl->fileOnDisk();
@@ -199,13 +199,13 @@ TEST_P(ArrivingBlocksTest, BlocksAndCancelsFromAnotherNodeAreDropped) {
     carol.node.sendFile(bob.state.NodeGUID, reqID_, "", qel::FS_Canceled);
     // Bob has handled both once he answers a ping sent after them.
     ASSERT_GE(carol.node.Ping(bob.state.NodeGUID, 3000), 0);
-    EXPECT_EQ(dl->Status, DL_Downloading);
+    EXPECT_EQ(dl->Status(), DL_Downloading);
     EXPECT_EQ(std::filesystem::file_size(dl->fileOnDisk()), 0U);
 
     const std::string bytes = test::patternBytes(kSize, 5);
     block(sender.node, bytes, 0, qel::FS_Complete);
     ASSERT_TRUE(ended(dl));
-    EXPECT_EQ(dl->Status, DL_Complete);
+    EXPECT_EQ(dl->Status(), DL_Complete);
     EXPECT_EQ(readFile(dl->localPath), bytes);
 }
 

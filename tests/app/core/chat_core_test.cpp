@@ -1,4 +1,5 @@
 #include "core/chat/chat_conversation.h"
+#include "support/download_phases.h"
 #include "core/chat/typing_notice.h"
 #include "core/network/controller.h"
 #include "core/procedures/procedure_params.h"
@@ -149,6 +150,7 @@ TEST(AuthGiven, ThePermissionAnswerMarksTheDownload) {
         dl->statusWindow = window;
         dl->Key = reqID + "-key";
         dl->reqID = reqID;
+        test::putInPhase(*dl, DL_Downloading, "Asking Permission");
         bob.state.downloads.add(dl, dl->Key);
         return window;
     };
@@ -168,10 +170,10 @@ TEST(AuthGiven, ThePermissionAnswerMarksTheDownload) {
     // Bob answers only once the calls before the ping are handled.
     ASSERT_GE(hand.node.Ping(bob.state.NodeGUID, 20000), 0);
     EXPECT_EQ(refused->progress, "Refused");
-    EXPECT_EQ(bob.state.downloads.item(1)->extendedStatus, "Refused");
+    EXPECT_EQ(bob.state.downloads.item(1)->extendedStatus(), "Refused");
     EXPECT_EQ(accepted->progress, "Accepted");
     EXPECT_EQ(untouched->progress, "");
-    EXPECT_EQ(bob.state.downloads.item(3)->extendedStatus, "");
+    EXPECT_EQ(bob.state.downloads.item(3)->extendedStatus(), "Asking Permission");
     EXPECT_EQ(readFile(bob.folder.file("Log.txt")),
               "[authGiven_RemoteProcCall] Error 13: The permission answer is not a Boolean: "
               "maybe\r\n");

@@ -1,4 +1,5 @@
 #include "core/network/controller.h"
+#include "support/download_phases.h"
 #include "app_fixture.h"
 #include "core/downloads/download_manager.h"
 #include "core/util/utilities.h"
@@ -43,7 +44,7 @@ std::shared_ptr<cDownload> runningDownload(AppState& state, const std::string& r
     dl->reqID = reqID;
     dl->nodeID = nodeID;
     dl->localPath = path;
-    dl->Status = DL_Downloading;
+    test::putInPhase(*dl, DL_Downloading);
     dl->lngSize = 10;
     dl->lngProgress = -1;
     dl->fileIO = std::make_unique<clsFileIO2>();
@@ -152,8 +153,8 @@ TEST_F(ControllerTest, TheNodesReportOfAnUnreachableSenderStopsTheDownloadResuma
     raise("data", qel::FS_Transferring);  // never data without a sender
     EXPECT_EQ(dl->lngProgress, -1);
     raise("", qel::FS_Canceled);
-    EXPECT_EQ(dl->Status, DL_Cancelled);
-    EXPECT_EQ(dl->extendedStatus, "");
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
+    EXPECT_EQ(dl->extendedStatus(), "");
     EXPECT_FALSE(dl->fileIO->fileOpen());
     EXPECT_NE(logText().find("The sender of a.bin cannot be reached"), std::string::npos);
 }

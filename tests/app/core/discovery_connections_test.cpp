@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -203,6 +204,77 @@ TEST_F(StrangerDiscoveryTest, AStrangersFloodLeavesTheRealNodeFound) {
     connectLocal(state);
     // The real node is connected to within the search's answers.
     EXPECT_TRUE(node->lineStartingWith("connectionEstab \"127.0.0.1\"", 20000).has_value());
+}
+
+// Eight strangers on 127.0.0.3 to 127.0.0.10 each name two listening ports
+// of their own every 50 ms, always ahead of a real node on 127.0.0.2 that
+// searches the program's address as often: two users searches of the
+// program connect to every one of the nine senders.
+class ManySendersDiscoveryTest : public test::AppFixture {
+  protected:
+    static constexpr int kStrangers = 8;
+
+    ManySendersDiscoveryTest() {
+        std::filesystem::create_directory(file("share"));
+        startSharingNode(10000);  // a search listens for 5 s
+        node = std::make_unique<test::NodeProcess>(
+            QStringList{"--bind", "127.0.0.2", "--port", QString::number(state.Port), "--udp",
+                        QString::number(state.Port + 1)});
+        EXPECT_TRUE(node->started());
+        EXPECT_FALSE(node->readyID().empty());
+        for (int i = 0; i < kStrangers; ++i) {
+            Stranger& stranger = strangers.emplace_back();
+            const QHostAddress own(QString::fromStdString("127.0.0." + std::to_string(i + 3)));
+            for (QTcpServer& server : stranger.servers) {
+                EXPECT_TRUE(server.listen(own, 0));
+                QObject::connect(&server, &QTcpServer::newConnection, [&stranger, &server] {
+                    while (QTcpSocket* socket = server.nextPendingConnection()) {
+                        stranger.accepted.push_back(socket);
+                    }
+                });
+                stranger.records += "DISCOVER " + own.toString().toStdString() + ":" +
+                                    std::to_string(server.serverPort()) + " QEL/2.1\r\n\r\n";
+            }
+            EXPECT_TRUE(stranger.udp.bind(own, 0));
+        }
+    }
+    ~ManySendersDiscoveryTest() override { state.qelSession->shutDown(); }
+
+    void nameAll() {
+        for (Stranger& stranger : strangers) {
+            stranger.udp.writeDatagram(stranger.records.data(),
+                                       static_cast<qint64>(stranger.records.size()),
+                                       QHostAddress::LocalHost,
+                                       static_cast<quint16>(state.Port + 1));
+        }
+    }
+
+    struct Stranger {
+        QTcpServer servers[2];
+        QUdpSocket udp;
+        std::string records;
+        std::vector<QTcpSocket*> accepted;  // owned by their servers
+    };
+    std::unique_ptr<test::NodeProcess> node;
+    std::deque<Stranger> strangers;
+};
+
+TEST_F(ManySendersDiscoveryTest, EverySenderGetsAConnectionBeforeAnyGetsASecond) {
+    QTimer strangerTimer;
+    QObject::connect(&strangerTimer, &QTimer::timeout, [&] { nameAll(); });
+    QTimer nodeTimer;
+    QObject::connect(&nodeTimer, &QTimer::timeout, [&] { node->command("discover 40 127.0.0.1"); });
+    nameAll();
+    strangerTimer.start(50);
+    nodeTimer.start(50);
+    connectLocal(state);
+    connectLocal(state);
+    EXPECT_TRUE(node->lineStartingWith("connectionEstab \"127.0.0.1\"", 20000).has_value());
+    for (const Stranger& stranger : strangers) {
+        EXPECT_TRUE(waitUntil([&] { return !stranger.accepted.empty(); }, 20000))
+            << stranger.records;
+        EXPECT_LE(stranger.accepted.size(), 2U);
+    }
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ class DownloadTest : public AppFixture {
     std::shared_ptr<cDownload> record(size_t position) { return state.downloads.item(position); }
     RecordingDownloadWindow& window(size_t index) { return *downloads->windows.at(index); }
     bool ended(size_t position) {
-        return waitUntil([&] { return record(position)->Status >= DL_Complete; });
+        return waitUntil([&] { return record(position)->Status() >= DL_Complete; });
     }
 
     std::shared_ptr<DownloadShell> downloads = std::make_shared<DownloadShell>();

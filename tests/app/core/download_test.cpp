@@ -1,4 +1,5 @@
 #include "core/downloads/download_manager.h"
+#include "support/download_phases.h"
 #include "core/transfers/transfer_lists.h"
 #include "core/transfers/lost_peer_watch.h"
 #include "download_fixture.h"
@@ -27,9 +28,9 @@ TEST_F(DownloadTest, AFileArrivesWholeThroughStartingAndDownloadingToComplete) {
     const std::shared_ptr<cDownload> dl = record(1);
     ASSERT_TRUE(ended(1));
 
-    EXPECT_EQ(dl->Status, DL_Complete);
+    EXPECT_EQ(dl->Status(), DL_Complete);
     EXPECT_TRUE(readFile(local("a.bin")) == bytes);
-    EXPECT_EQ(dl->extendedStatus, "");
+    EXPECT_EQ(dl->extendedStatus(), "");
     EXPECT_EQ(dl->lngSize, 5000);
     EXPECT_EQ(dl->lngProgress, 4999);
     const auto& w = window(0);
@@ -43,12 +44,11 @@ TEST_F(DownloadTest, AFileArrivesWholeThroughStartingAndDownloadingToComplete) {
     EXPECT_EQ(w.texts.at("lblSpeed"), "");
     EXPECT_EQ(w.progress, 1000);
     EXPECT_TRUE(w.fileButtons);
-    EXPECT_TRUE(w.timer);
+    EXPECT_FALSE(w.timer) << "a completed window shows no more speed";
     EXPECT_EQ(w.speedShown, 1);
     EXPECT_EQ(w.captions.front(), "Connecting - a.bin");
-    EXPECT_EQ(w.captions.back(), "100% - a.bin");
-    EXPECT_NE(std::find(w.captions.begin(), w.captions.end(), "Complete - a.bin"),
-              w.captions.end());
+    EXPECT_NE(std::find(w.captions.begin(), w.captions.end(), "100% - a.bin"), w.captions.end());
+    EXPECT_EQ(w.captions.back(), "Complete - a.bin");
     EXPECT_EQ(logText(), "");
 }
 
@@ -58,10 +58,10 @@ TEST_F(DownloadTest, TheLostPeerWatchWakesOnlyWhileADownloadRuns) {
     EXPECT_FALSE(watch.watching());
     sharedFile("a.bin", 200000);  // in blocks of 1 KiB
     download("a.bin");
-    ASSERT_EQ(record(1)->Status, DL_Downloading);
-    EXPECT_TRUE(watch.watching());
+    ASSERT_TRUE(waitUntil([&] { return record(1)->Status() >= DL_Downloading; }));
+    EXPECT_TRUE(watch.watching() || record(1)->Status() == DL_Complete);
     ASSERT_TRUE(ended(1));
-    EXPECT_EQ(record(1)->Status, DL_Complete);
+    EXPECT_EQ(record(1)->Status(), DL_Complete);
     EXPECT_TRUE(waitUntil([&] { return !watch.watching(); }));
 }
 
@@ -73,17 +73,17 @@ TEST_F(DownloadTest, TheStateSequenceIsPendingStartingDownloadingComplete) {
             trail.push_back(status);
         }
     };
-    downloads->onNewWindow = [&](const cDownload& dl) { note(dl.Status); };
+    downloads->onNewWindow = [&](const cDownload& dl) { note(dl.Status()); };
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         if (!state.downloads.empty()) {
-            note(record(1)->Status);
+            note(record(1)->Status());
         }
     });
     sampler.start(0);
     download("a.bin");
     ASSERT_TRUE(ended(1));
-    note(record(1)->Status);
+    note(record(1)->Status());
     EXPECT_EQ(trail, (std::vector<int32_t>{DL_Pending, DL_Starting, DL_Downloading, DL_Complete}));
 }
 
@@ -93,12 +93,12 @@ TEST_F(DownloadTest, WithOnePlaceTheSecondWaitsAsPendingAndStartsWhenTheFirstEnd
     state.MaxDL = 1;
     download("a.bin");
     download("b.bin");
-    EXPECT_EQ(record(2)->Status, DL_Pending);
-    EXPECT_EQ(window(1).texts.at("lblProgress"), "Pending");
+    ASSERT_TRUE(waitUntil([&] { return window(1).texts.at("lblProgress") == "Pending"; }));
+    EXPECT_EQ(record(2)->Status(), DL_Pending);
     EXPECT_EQ(window(1).texts.at("caption"), "Pending - b.bin");
     ASSERT_TRUE(ended(1));
     ASSERT_TRUE(ended(2));
-    EXPECT_EQ(record(2)->Status, DL_Complete);
+    EXPECT_EQ(record(2)->Status(), DL_Complete);
     EXPECT_TRUE(readFile(local("a.bin")) == first);
     EXPECT_TRUE(readFile(local("b.bin")) == second);
 }
@@ -109,12 +109,47 @@ TEST_F(DownloadTest, AMissingFileIsBusyAndAnEmptyOneEndsWithoutTouchingTheLocalF
     state.MaxDL = 1;
     download("missing.bin");
     download("empty.bin");
-    EXPECT_EQ(record(1)->Status, DL_Cancelled);
-    EXPECT_EQ(record(1)->extendedStatus, "Busy");
-    EXPECT_EQ(record(2)->Status, DL_Cancelled);
-    EXPECT_EQ(record(2)->extendedStatus, "Empty File");
+    ASSERT_TRUE(ended(1));
+    ASSERT_TRUE(ended(2));
+    EXPECT_EQ(record(1)->Status(), DL_Cancelled);
+    EXPECT_EQ(record(1)->extendedStatus(), "Busy");
+    EXPECT_EQ(record(2)->Status(), DL_Cancelled);
+    EXPECT_EQ(record(2)->extendedStatus(), "Empty File");
     EXPECT_FALSE(std::filesystem::exists(local("missing.bin")));
     EXPECT_EQ(readFile(local("empty.bin")), "kept");
+}
+
+TEST_F(DownloadTest, AnEndedDownloadsWindowSaysHowItEnded) {
+    writeFile(share() + "/empty.bin", "");
+    sharedFile("a.bin", 3000);
+    state.ShowDLWindow = true;
+    download("empty.bin");
+    download("a.bin");
+    ASSERT_TRUE(ended(1));
+    ASSERT_TRUE(ended(2));
+    const struct {
+        size_t window;
+        std::map<std::string, std::string> texts;
+    } cases[] = {
+        {0,
+         {{"lblProgress", "Empty File"},
+          {"caption", "Cancelled - empty.bin"},
+          {"lblTitle", "Download Cancelled"},
+          {"lblSubtitle", "The file has not been transferred"},
+          {"cmdCancel", "&Close"}}},
+        {1,
+         {{"lblProgress", "100% of 2.9 KB"},
+          {"caption", "Complete - a.bin"},
+          {"lblTitle", "Download Complete"},
+          {"lblSubtitle", "The file has been transferred"},
+          {"cmdCancel", "&Close"}}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [control, text] : c.texts) {
+            EXPECT_EQ(window(c.window).texts[control], text) << c.window << " " << control;
+        }
+        EXPECT_FALSE(window(c.window).timer);
+    }
 }
 
 TEST_F(DownloadTest, ALocalFileThatCannotBeMadeEndsTheDownloadAndFreesItsPlace) {
@@ -122,8 +157,9 @@ TEST_F(DownloadTest, ALocalFileThatCannotBeMadeEndsTheDownloadAndFreesItsPlace) 
     const std::string bytes = sharedFile("b.bin", 2000);
     state.MaxDL = 1;
     downloadFile(state, remote("a.bin"), file("no/such/folder/a.bin"), "PEER-NODE");
-    EXPECT_EQ(record(1)->Status, DL_Cancelled);
-    EXPECT_EQ(record(1)->extendedStatus, "Folder missing");
+    ASSERT_TRUE(ended(1));
+    EXPECT_EQ(record(1)->Status(), DL_Cancelled);
+    EXPECT_EQ(record(1)->extendedStatus(), "Folder missing");
     EXPECT_NE(logText().find("[startDownload]"), std::string::npos);
     download("b.bin");
     ASSERT_TRUE(ended(2));
@@ -235,12 +271,12 @@ TEST_P(ResumeTest, CancelledMidwayThenResumedGivesTheWholeFile) {
     const std::shared_ptr<cDownload> first = record(1);
     window(0).onProgress = [&](const std::string& text) {
         if (text.find('%') != std::string::npos && first->lngProgress > 20000 &&
-            first->Status == DL_Downloading) {
+            first->Status() == DL_Downloading) {
             first->cancelOp();
         }
     };
     ASSERT_TRUE(ended(1));
-    ASSERT_EQ(first->Status, DL_Cancelled);
+    ASSERT_EQ(first->Status(), DL_Cancelled);
     // The sender sees its upload cancelled.
     ASSERT_TRUE(waitUntil([&] {
         const auto uploads = peer.getUploads();
@@ -269,7 +305,7 @@ TEST_P(ResumeTest, CancelledMidwayThenResumedGivesTheWholeFile) {
     ASSERT_EQ(state.downloads.count(), 1u);
     ASSERT_NE(record(1), first);
     ASSERT_TRUE(ended(1));
-    EXPECT_EQ(record(1)->Status, DL_Complete);
+    EXPECT_EQ(record(1)->Status(), DL_Complete);
     EXPECT_TRUE(readFile(local("big.bin")) == bytes);
     EXPECT_FALSE(std::filesystem::exists(partial));
     EXPECT_EQ(window(1).texts.at("lblProgress"), "100% of 293 KB");
@@ -304,13 +340,13 @@ TEST_F(DownloadTest, AResumedDownloadWithEveryByteOnDiskCompletesWithoutAskingFo
     old->localPath = local("a.bin");
     old->lngSize = 4000;
     old->lngProgress = 3999;
-    old->Status = DL_Cancelled;
+    test::putInPhase(*old, DL_Cancelled);
     state.downloads.add(old, old->Key);
     writeFile(state.partials.claimNew(old, PartialOrigin{"PEER-NODE", remote("a.bin"), 4000}),
               bytes);
     resumeDownload(state, old);
     ASSERT_TRUE(ended(1));
-    EXPECT_EQ(record(1)->Status, DL_Complete);
+    EXPECT_EQ(record(1)->Status(), DL_Complete);
     EXPECT_EQ(record(1)->reqID, "");
     EXPECT_TRUE(readFile(local("a.bin")) == bytes);
     EXPECT_FALSE(std::filesystem::exists(local("a.bin.part")));
@@ -325,11 +361,11 @@ TEST_F(DownloadTest, ResumingADownloadThatNeverReceivedAskesForTheWholeFile) {
     old->nodeID = "PEER-NODE";
     old->localPath = local("a.bin");
     old->lngProgress = -1;
-    old->Status = DL_Cancelled;
+    test::putInPhase(*old, DL_Cancelled);
     writeFile(local("a.bin.part"), "");  // its own partial, still empty
     resumeDownload(state, old);
     ASSERT_TRUE(ended(1));
-    EXPECT_EQ(record(1)->extendedStatus, "");
+    EXPECT_EQ(record(1)->extendedStatus(), "");
     EXPECT_EQ(record(1)->localPath, local("a.bin"));
     EXPECT_TRUE(readFile(local("a.bin")) == bytes);
 }
@@ -341,7 +377,7 @@ TEST_F(DownloadTest, APushedFileCannotBeResumed) {
     pushed->remotePath = "\\UPLOAD\\notes.txt";
     pushed->nodeID = "PEER-NODE";
     pushed->pushedFile = true;
-    pushed->Status = DL_Cancelled;
+    test::putInPhase(*pushed, DL_Cancelled);
     state.downloads.add(pushed, pushed->Key);
     resumeDownload(state, pushed);
     ASSERT_EQ(prompts->shown.size(), 1u);
@@ -365,8 +401,8 @@ TEST_F(DownloadTest, TheSendersCancelEndsTheDownloadAndClosesItsWindow) {
         }
     };
     ASSERT_TRUE(ended(1));
-    EXPECT_EQ(dl->Status, DL_Cancelled);
-    EXPECT_EQ(dl->extendedStatus, "Cancelled by sender");
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
+    EXPECT_EQ(dl->extendedStatus(), "Cancelled by sender");
     EXPECT_EQ(window(0).unloads, 1);
     EXPECT_FALSE(window(0).showPrompt);
     EXPECT_FALSE(dl->fileIO);

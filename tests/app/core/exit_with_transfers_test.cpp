@@ -51,7 +51,7 @@ TEST_P(ExitWithTransfersTest, TheReceiverOfARunningUploadIsToldBeforeTheProgramE
     downloadFile(bob.state, "\\big.bin", bob.state.DownloadPath + "/big.bin", alice.state.NodeGUID);
     const std::shared_ptr<cDownload> dl = bob.state.downloads.item(1);
     ASSERT_TRUE(waitUntil([&] { return dl->lngProgress > 0; }));
-    ASSERT_EQ(dl->Status, DL_Downloading);
+    ASSERT_EQ(dl->Status(), DL_Downloading);
 
     if (GetParam() == Ending::ExitAnsweredYes) {
         alice.prompts->answers = {PromptAnswer::Yes};
@@ -68,9 +68,9 @@ TEST_P(ExitWithTransfersTest, TheReceiverOfARunningUploadIsToldBeforeTheProgramE
     // What the program does once its event loop has ended.
     tearDown(alice.state);
 
-    ASSERT_TRUE(waitUntil([&] { return dl->Status != DL_Downloading; }));
-    EXPECT_EQ(dl->Status, DL_Cancelled);
-    EXPECT_EQ(dl->extendedStatus, "Cancelled by sender");
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Downloading; }));
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
+    EXPECT_EQ(dl->extendedStatus(), "Cancelled by sender");
     EXPECT_FALSE(dl->fileIO);
 }
 
@@ -115,15 +115,15 @@ TEST(ProgramExitTest, ATerminatedProgramTellsTheReceiverOfItsUploadBeforeItEnds)
     ASSERT_TRUE(waitUntil([&] { return bob.knows(aliceID); }, 20000));
     downloadFile(bob.state, "\\big.bin", bob.state.DownloadPath + "/big.bin", aliceID);
     const std::shared_ptr<cDownload> dl = bob.state.downloads.item(1);
-    ASSERT_TRUE(waitUntil([&] { return dl->lngProgress > 0; }, 20000)) << dl->extendedStatus;
+    ASSERT_TRUE(waitUntil([&] { return dl->lngProgress > 0; }, 20000)) << dl->extendedStatus();
 
     alice.askToEnd();
     // Bob reads on meanwhile, as a receiver on another machine would.
     ASSERT_TRUE(waitUntil([&] { return alice.process.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(alice.process.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return dl->Status != DL_Downloading; }, 20000));
-    EXPECT_EQ(dl->Status, DL_Cancelled);
-    EXPECT_EQ(dl->extendedStatus, "Cancelled by sender");
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Downloading; }, 20000));
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
+    EXPECT_EQ(dl->extendedStatus(), "Cancelled by sender");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class FailedWriteTest : public DownloadTest {
         download("big.bin");
         downloadFile(state, remote("other.bin"), file("Other/other.bin"), "PEER-NODE");
         sampler.callOnTimeout([this] {
-            everComplete = everComplete || record(1)->Status == DL_Complete;
+            everComplete = everComplete || record(1)->Status() == DL_Complete;
         });
         sampler.start(0);
     }
@@ -84,8 +84,8 @@ class FailedWriteTest : public DownloadTest {
         ASSERT_TRUE(ended(2));
         const std::shared_ptr<cDownload> dl = record(1);
         EXPECT_FALSE(everComplete);
-        EXPECT_EQ(dl->Status, DL_Cancelled);
-        EXPECT_EQ(dl->extendedStatus, reason);
+        EXPECT_EQ(dl->Status(), DL_Cancelled);
+        EXPECT_EQ(dl->extendedStatus(), reason);
         EXPECT_EQ(window(0).texts.at("lblProgress"), reason);
         EXPECT_EQ(window(0).texts.at("caption"), "Cancelled - big.bin");
         EXPECT_NE(logText().find("[incomingDownload] Error"), std::string::npos);
@@ -98,7 +98,7 @@ class FailedWriteTest : public DownloadTest {
             }
             return false;
         }));
-        EXPECT_EQ(record(2)->Status, DL_Complete);
+        EXPECT_EQ(record(2)->Status(), DL_Complete);
         EXPECT_TRUE(readFile(file("Other/other.bin")) == other);
     }
 

@@ -47,7 +47,7 @@ TEST_P(BrokenOffDownloadTest, LeavesItsPartialWhichANewDownloadContinuesToTheWho
         }
     };
     ASSERT_TRUE(waitUntil([&] { return brokenOff; }));
-    ASSERT_NE(first->Status, DL_Complete);
+    ASSERT_NE(first->Status(), DL_Complete);
     window(0).onProgress = nullptr;
     state.downloads.clear();
     first.reset();
@@ -63,7 +63,7 @@ TEST_P(BrokenOffDownloadTest, LeavesItsPartialWhichANewDownloadContinuesToTheWho
     ASSERT_EQ(state.downloads.count(), 1u);
     const std::shared_ptr<cDownload> again = record(1);
     ASSERT_TRUE(ended(1));
-    EXPECT_EQ(again->Status, DL_Complete);
+    EXPECT_EQ(again->Status(), DL_Complete);
     ASSERT_TRUE(again->Range);
     EXPECT_EQ(again->Range->lngStart, kept);  // asked only for the bytes after the partial
     EXPECT_EQ(again->localPath, local("big.bin"));
@@ -102,7 +102,7 @@ TEST_F(DownloadTest, APartialOfUnknownOriginIsLeftAloneAndTheFileComesWhole) {
         download("a.bin");
         ASSERT_TRUE(ended(1)) << c.name;
         const std::shared_ptr<cDownload> dl = record(1);
-        EXPECT_EQ(dl->Status, DL_Complete) << c.name;
+        EXPECT_EQ(dl->Status(), DL_Complete) << c.name;
         EXPECT_EQ(dl->localPath, local("a.bin")) << c.name;
         EXPECT_TRUE(readFile(local("a.bin")) == bytes) << c.name;
         EXPECT_TRUE(readFile(local("a.bin.part")) == c.partial) << c.name;
@@ -123,7 +123,7 @@ TEST_F(DownloadTest, AFinishedDownloadNeverTakesThePlaceOfAFileMadeWhileItRan) {
         }
     };
     ASSERT_TRUE(ended(1));
-    EXPECT_EQ(record(1)->Status, DL_Complete);
+    EXPECT_EQ(record(1)->Status(), DL_Complete);
     EXPECT_EQ(readFile(local("big.bin")), "made meanwhile");
     EXPECT_EQ(record(1)->localPath, local("big (2).bin"));
     EXPECT_TRUE(readFile(local("big (2).bin")) == bytes);
@@ -135,7 +135,8 @@ TEST_F(DownloadTest, ADownloadStoppedBeforeItsFirstByteLeavesNoFile) {
     sharedFile("big.bin", 300000);
     download("big.bin");
     const std::shared_ptr<cDownload> dl = record(1);
-    ASSERT_EQ(dl->Status, DL_Downloading);
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Pending && dl->Status() != DL_Starting; }));
+    ASSERT_EQ(dl->Status(), DL_Downloading);
     ASSERT_EQ(dl->lngProgress, -1);
     dl->cancelOp();
     // The sender hears of the stop; nothing it still sends is written.

@@ -74,23 +74,23 @@ TEST_F(PeerInNameTest, AStrangersConnectionInAPeersNameEndsNothingOfThatPeer) {
     downloadFile(bob.state, "\\a.bin", bob.folder.file("a.bin"), alice.state.NodeGUID);
     ASSERT_EQ(bob.state.downloads.count(), 1u);
     const std::shared_ptr<cDownload> asked = bob.state.downloads.item(1);
-    ASSERT_TRUE(waitUntil([&] { return confirms->count() == 1; })) << asked->extendedStatus;
-    ASSERT_EQ(asked->Status, DL_Downloading);
-    ASSERT_EQ(asked->extendedStatus, "Asking Permission");
+    ASSERT_TRUE(waitUntil([&] { return confirms->count() == 1; })) << asked->extendedStatus();
+    ASSERT_EQ(asked->Status(), DL_Downloading);
+    ASSERT_EQ(asked->extendedStatus(), "Asking Permission");
 
     ASSERT_NO_FATAL_FAILURE(strangerInAlicesName());
     // Judged by the name alone the download stopped within half a Timeout.
     EXPECT_FALSE(
-        waitUntil([&] { return asked->Status != DL_Downloading; }, 10 * bob.state.Timeout));
+        waitUntil([&] { return asked->Status() != DL_Downloading; }, 10 * bob.state.Timeout));
     EXPECT_EQ(bob.state.parkedOffers.count(), 1u);
 
     bob.incoming->made.at(0)->accept();
     confirms->at(0).answerAllow(alice.state);
-    ASSERT_TRUE(waitUntil([&] { return asked->Status == DL_Complete; }));
+    ASSERT_TRUE(waitUntil([&] { return asked->Status() == DL_Complete; }));
     EXPECT_EQ(readFile(bob.folder.file("a.bin")), sharedBytes);
     ASSERT_TRUE(waitUntil([&] {
         return bob.state.downloads.count() == 2 &&
-               bob.state.downloads.item(2)->Status == DL_Complete;
+               bob.state.downloads.item(2)->Status() == DL_Complete;
     }));
     EXPECT_EQ(readFile(bob.state.downloads.item(2)->localPath), "the offered bytes");
     EXPECT_TRUE(alice.state.pendingPushes.empty());

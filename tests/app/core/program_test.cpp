@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
 
 namespace tornel {
@@ -93,9 +94,8 @@ TEST_F(ProgramTest, ASecondCopyInTheSameFolderIsRefusedAndTouchesNothing) {
 // power failure left in it, no live copy holds it, so the start goes on.
 TEST_F(ProgramTest, ALockFileNoLiveCopyHoldsNeverBlocksAStart) {
     const std::string ownProcess = std::to_string(::getpid()) + "\n";
-    for (const std::string& left :
-         {std::string(), std::string("\x01\xff junk"), std::string("99999999\nhost\nTornel\n"),
-          ownProcess}) {
+    for (const std::string& left : {std::string(), std::string("\x01\xff junk"),
+                                    std::string("99999999\nhost\nTornel\n"), ownProcess}) {
         SCOPED_TRACE(left);
         writeFile(file("Tornel.lock"), left);
         AppState again(folder.path(), CommandLine());
@@ -122,10 +122,10 @@ TEST_F(ProgramTest, AnUnwritableFolderIsSaidAsSuch) {
     }
     ::chmod(folder.path().c_str(), 0755);
     ASSERT_EQ(prompts->shown.size(), 1U);
-    EXPECT_EQ(prompts->shown[0].text.rfind("Tornel cannot write in its folder " + folder.path() +
-                                               " (Permission denied).",
-                                           0),
-              0U)
+    EXPECT_EQ(
+        prompts->shown[0].text.rfind(
+            "Tornel cannot write in its folder " + folder.path() + " (Permission denied).", 0),
+        0U)
         << prompts->shown[0].text;
     EXPECT_EQ(prompts->shown[0].icon, PromptIcon::Critical);
     EXPECT_EQ(readFile(file("Settings.xml")), settings);
@@ -247,15 +247,27 @@ TEST_F(ProgramTest, AKilledCopyKeepsItsIdSharesAndPermanentGrants) {
 // Without a display the program says so in one line and how to go on, and
 // ends normally instead of Qt's abort: with no display named at all, and
 // with one named that does not open.
+// A display number that no X server on this machine holds: neither its
+// socket nor its lock file exists.
+std::string absentDisplay() {
+    for (int number = 100;; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+            !std::filesystem::exists("/tmp/.X" + n + "-lock")) {
+            return ":" + n;
+        }
+    }
+}
+
 TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoInOneLine) {
-    for (const char* display : {"", ":97"}) {
+    for (const std::string& display : {std::string(), absentDisplay()}) {
         SCOPED_TRACE(display);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
             environment.remove(name);
         }
-        if (*display != 0) {
-            environment.insert("DISPLAY", display);
+        if (!display.empty()) {
+            environment.insert("DISPLAY", QString::fromStdString(display));
         }
         environment.insert("TORNEL_HOME", QString::fromStdString(folder.path()));
         QProcess program;

@@ -49,7 +49,7 @@ class PushTest : public ::testing::Test {
             return false;
         }
         for (size_t i = 1; i <= count; ++i) {
-            if (bob.state.downloads.item(i)->Status != DL_Complete) {
+            if (bob.state.downloads.item(i)->Status() != DL_Complete) {
                 return false;
             }
         }
@@ -91,7 +91,7 @@ TEST_F(PushTest, ADownloadFolderRemovedMidwayEndsThePushCancelledAndTellsTheSend
         if (!dl) {
             return;
         }
-        everComplete = everComplete || dl->Status == DL_Complete;
+        everComplete = everComplete || dl->Status() == DL_Complete;
         if (!removed && dl->lngProgress > 0) {
             removed = true;
             std::filesystem::remove_all(bob.state.DownloadPath);
@@ -100,13 +100,13 @@ TEST_F(PushTest, ADownloadFolderRemovedMidwayEndsThePushCancelledAndTellsTheSend
     watch.start(0);
     ASSERT_TRUE(waitUntil([&] {
         const auto dl = bobsDownload();
-        return dl && dl->Status >= DL_Complete;
+        return dl && dl->Status() >= DL_Complete;
     }));
     const auto dl = bobsDownload();
     EXPECT_TRUE(removed);
     EXPECT_FALSE(everComplete);
-    EXPECT_EQ(dl->Status, DL_Cancelled);
-    EXPECT_EQ(dl->extendedStatus, "Folder removed");
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
+    EXPECT_EQ(dl->extendedStatus(), "Folder removed");
     EXPECT_NE(readFile(bob.folder.file("Log.txt")).find("big.bin: Folder removed"),
               std::string::npos);
     EXPECT_TRUE(waitUntil([&] {
@@ -155,8 +155,8 @@ TEST_F(PushTest, SaveToNeverEmptiesThePartialAnotherDownloadWrites) {
     downloadFile(bob.state, "\\big.iso", place, "CAROL-NODE");
     const std::shared_ptr<cDownload> running = bobsDownload(1);
     ASSERT_TRUE(waitUntil(
-        [&] { return running->bytesPresent() > 100000 || running->Status >= DL_Complete; }));
-    ASSERT_EQ(running->Status, DL_Downloading);
+        [&] { return running->bytesPresent() > 100000 || running->Status() >= DL_Complete; }));
+    ASSERT_EQ(running->Status(), DL_Downloading);
 
     bob.incoming->answer = Answer::SaveTo;
     bob.incoming->saveToPath = place;

@@ -1,4 +1,5 @@
 #include "core/program/shutdown.h"
+#include "support/download_phases.h"
 #include "app_fixture.h"
 #include "core/settings/program_settings.h"
 #include "core/util/utilities.h"
@@ -14,7 +15,7 @@ void addDownloads(AppState& state, std::initializer_list<int32_t> statuses) {
     for (const int32_t status : statuses) {
         auto download = std::make_shared<cDownload>(state);
         download->Key = GUID();
-        download->Status = status;
+        test::putInPhase(*download, status);
         state.downloads.add(download, download->Key);
     }
 }
@@ -22,7 +23,7 @@ void addDownloads(AppState& state, std::initializer_list<int32_t> statuses) {
 std::vector<int32_t> statuses(const AppState& state) {
     std::vector<int32_t> found;
     for (const auto& entry : state.downloads) {
-        found.push_back(entry.item->Status);
+        found.push_back(entry.item->Status());
     }
     return found;
 }
@@ -60,7 +61,7 @@ TEST_F(ShutdownTest, CloseTransfersAsksAboutPendingAndRunningDownloadsOnly) {
 TEST_F(ShutdownTest, DownloadsThatChangedWhileTheQuestionWasOpenKeepTheirNewState) {
     addDownloads(state, {DL_Pending, DL_Downloading});
     prompts->answers = {PromptAnswer::Yes};
-    prompts->whileOpen = [this] { state.downloads.item(1)->Status = DL_Complete; };
+    prompts->whileOpen = [this] { test::putInPhase(*state.downloads.item(1), DL_Complete); };
     EXPECT_TRUE(closeTransfers(state));
     EXPECT_EQ(statuses(state), (std::vector<int32_t>{3, 4}));
 }

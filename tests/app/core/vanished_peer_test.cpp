@@ -12,11 +12,15 @@
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tornel {
 namespace {
@@ -82,9 +86,9 @@ class VanishedPeerTest : public ::testing::Test {
     // Freezes Alice while `dl` is halfway.
     void freezeAliceMidway(const std::shared_ptr<cDownload>& dl) {
         ASSERT_TRUE(waitUntil([&] { return dl->lngProgress > 0; }, 20000))
-            << dl->Status << " " << dl->extendedStatus;
+            << dl->Status() << " " << dl->extendedStatus();
         alice->signal(SIGSTOP);
-        ASSERT_EQ(dl->Status, DL_Downloading);
+        ASSERT_EQ(dl->Status(), DL_Downloading);
     }
     void killAlice() {
         alice->signal(SIGKILL);
@@ -104,8 +108,8 @@ class VanishedPeerTest : public ::testing::Test {
         const std::shared_ptr<cDownload> again = bob.state.downloads.item(1);
         ASSERT_NE(again, dl);
         EXPECT_EQ(again->localPath, dl->localPath);
-        ASSERT_TRUE(waitUntil([&] { return again->Status >= DL_Complete; }, 30000));
-        EXPECT_EQ(again->Status, DL_Complete);
+        ASSERT_TRUE(waitUntil([&] { return again->Status() >= DL_Complete; }, 30000));
+        EXPECT_EQ(again->Status(), DL_Complete);
         EXPECT_TRUE(readFile(dl->localPath) == bytes);
     }
 
@@ -127,16 +131,16 @@ TEST_F(VanishedPeerTest, AKilledSendersDownloadStopsResumableAndFreesItsPlace) {
 
     const std::shared_ptr<cDownload> dl = download("big.bin", kAliceID);
     const std::shared_ptr<cDownload> waiting = download("small.bin", "CAROL-NODE");
-    EXPECT_EQ(waiting->Status, DL_Pending);
+    EXPECT_EQ(waiting->Status(), DL_Pending);
     ASSERT_NO_FATAL_FAILURE(freezeAliceMidway(dl));
     ASSERT_NO_FATAL_FAILURE(killAlice());
 
     // Well within a few seconds: as the user's Stop leaves it.
-    ASSERT_TRUE(waitUntil([&] { return dl->Status != DL_Downloading; }));
-    EXPECT_EQ(dl->Status, DL_Cancelled);
-    EXPECT_EQ(dl->extendedStatus, "");
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Downloading; }));
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
+    EXPECT_EQ(dl->extendedStatus(), "");
     EXPECT_FALSE(dl->fileIO && dl->fileIO->fileOpen());
-    ASSERT_TRUE(waitUntil([&] { return waiting->Status == DL_Complete; }));
+    ASSERT_TRUE(waitUntil([&] { return waiting->Status() == DL_Complete; }));
     EXPECT_EQ(readFile(local("small.bin")), "small");
 
     bob.state.downloads.remove(waiting->Key);
@@ -150,8 +154,8 @@ TEST_F(VanishedPeerTest, ASilentSendersDownloadStopsResumable) {
     const std::shared_ptr<cDownload> dl = download("big.bin", kAliceID);
     ASSERT_NO_FATAL_FAILURE(freezeAliceMidway(dl));
     // Her connection stays open; nothing comes for a few Timeouts.
-    ASSERT_TRUE(waitUntil([&] { return dl->Status != DL_Downloading; }, 20000));
-    EXPECT_EQ(dl->Status, DL_Cancelled);
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Downloading; }, 20000));
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
     EXPECT_FALSE(dl->fileIO && dl->fileIO->fileOpen());
     EXPECT_NE(readFile(bob.folder.file("Log.txt")).find("Nothing arrived for big.bin"),
               std::string::npos);
@@ -183,6 +187,44 @@ TEST_F(VanishedPeerTest, AKilledReceiversUploadIsCancelled) {
     EXPECT_EQ(upload->Status, qel::FS_Canceled);
 }
 
+// The user stops a download three quarters of the way and resumes its row:
+// Alice sends again no more than what was under way when the row stopped,
+// nothing from the start.
+TEST_F(VanishedPeerTest, AStoppedRowResumedIsSentAgainOnlyWhatWasUnderWay) {
+    constexpr int64_t Size = 8 << 20;
+    const std::string bytes = aliceFile("big.bin", Size);
+    const std::shared_ptr<cDownload> dl = download("big.bin", kAliceID);
+    ASSERT_TRUE(waitUntil(
+        [&] { return dl->bytesPresent() >= Size * 3 / 4 || dl->Status != DL_Downloading; },
+        30000));
+    ASSERT_EQ(dl->Status, DL_Downloading);
+    dl->cancelOp();
+    resumeToTheEnd(dl, bytes);
+    const std::shared_ptr<cDownload> again = bob.state.downloads.item(1);
+    ASSERT_TRUE(again->Range);
+
+    // Each upload of Alice's, as the bytes from where it started to the last
+    // one written out.
+    alice->command("uploads");
+    std::vector<int64_t> lastWritten;
+    for (;;) {
+        const std::optional<std::string> line = alice->lineStartingWith("upload");
+        ASSERT_TRUE(line);
+        if (line->starts_with("uploads done")) {
+            break;
+        }
+        size_t field = 0;
+        for (int quotes = 0; quotes < 8; ++quotes) {
+            field = line->find('"', field) + 1;
+        }
+        lastWritten.push_back(std::stoll(line->substr(line->find(' ', field + 1) + 1)));
+    }
+    ASSERT_EQ(lastWritten.size(), 2U);
+    const int64_t sent = (lastWritten[0] + 1) + (lastWritten[1] + 1 - again->Range->lngStart);
+    EXPECT_GE(sent, Size);
+    EXPECT_LT(sent - Size, Size / 4);
+}
+
 // A pushed file's sender goes away after its first block.
 TEST(VanishedPusherTest, TheFileIsClosedAndTheDownloadEnds) {
     ProgramNode bob("Bob");
@@ -200,10 +242,75 @@ TEST(VanishedPusherTest, TheFileIsClosedAndTheDownloadEnds) {
                         hand->node.makeRange(0, 4, 100));
     ASSERT_TRUE(waitUntil([&] { return dl->lngProgress == 5; }));
     hand.reset();
-    ASSERT_TRUE(waitUntil([&] { return dl->Status != DL_Downloading; }));
-    EXPECT_EQ(dl->Status, DL_Cancelled);
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() != DL_Downloading; }));
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
     EXPECT_FALSE(dl->fileIO && dl->fileIO->fileOpen());
     EXPECT_EQ(readFile(dl->fileOnDisk()), "first");
+}
+
+// A download that kept bytes asks its sender for the MD5 of the file; here
+// the sender hashes a huge file and has not answered for the whole test.
+// Meanwhile the node answers other peers, and other downloads go on.
+class HashWaitTest : public VanishedPeerTest {
+  protected:
+    void SetUp() override {
+        VanishedPeerTest::SetUp();
+        writeFile(aliceShare.file("huge.bin"), "");
+        std::filesystem::resize_file(aliceShare.file("huge.bin"), kHugeSize);  // sparse
+        writeFile(carolShare.file("mid.bin"), test::patternBytes(300000, 5));
+        bob.state.serverList.add(carol.address(), carol.address());
+        connectTo(bob.state);
+        ASSERT_TRUE(waitUntil([&] { return bob.knows("CAROL-NODE"); }));
+        // Bob keeps the first bytes of the huge file from a download he stopped.
+        stopped = download("huge.bin", kAliceID);
+        ASSERT_TRUE(waitUntil([&] { return stopped->lngProgress > 20000; }, 20000));
+        stopped->cancelOp();
+    }
+    // The resumed download of the huge file, once it waits for Alice's MD5.
+    std::shared_ptr<cDownload> resumedAwaitingHash() {
+        for (size_t i = 1; i <= bob.state.downloads.count(); ++i) {
+            const std::shared_ptr<cDownload> dl = bob.state.downloads.item(i);
+            if (dl->remotePath == "\\huge.bin" && dl != stopped &&
+                dl->stage() == Stage::AwaitingHash) {
+                return dl;
+            }
+        }
+        return nullptr;
+    }
+
+    static constexpr int64_t kHugeSize = int64_t{64} << 30;
+    test::TempFolder carolShare;
+    test::PeerNode carol{"CAROL-NODE", "Carol", carolShare.path()};
+    std::shared_ptr<cDownload> stopped;
+};
+
+TEST_F(HashWaitTest, APeersHashRequestIsAnsweredWhileADownloadWaitsForItsSendersHash) {
+    writeFile(carolShare.file("bob.txt"), "shared by Bob");
+    std::string shared = carolShare.path();
+    bob.state.qelSession->shareFolder(shared);
+    // With one place, the resumed download starts when the one before it
+    // takes its last block.
+    bob.state.MaxDL = 1;
+    const std::shared_ptr<cDownload> before = download("mid.bin", "CAROL-NODE");
+    resumeDownload(bob.state, stopped);
+    ASSERT_TRUE(waitUntil([&] { return resumedAwaitingHash() != nullptr; }, 20000));
+    EXPECT_EQ(before->Status(), DL_Complete);
+
+    std::string path = "\\bob.txt";
+    const qel::typFileInfo info = carol.node.getFileInfo(path, bob.state.NodeGUID, false, 2000);
+    EXPECT_EQ(info.lngSize, 13);
+    EXPECT_EQ(info.strHash.size(), 32u);
+    EXPECT_EQ(resumedAwaitingHash()->Status(), DL_Starting);
+}
+
+TEST_F(HashWaitTest, ADownloadWhoseSenderAnsweredGoesOnWhileAnotherWaitsForItsHash) {
+    // The Resume comes while the other download's start is under way.
+    QTimer::singleShot(0, [this] { resumeDownload(bob.state, stopped); });
+    const std::shared_ptr<cDownload> other = download("mid.bin", "CAROL-NODE");
+    ASSERT_TRUE(waitUntil([&] { return other->Status() >= DL_Complete; }, 20000));
+    EXPECT_EQ(other->Status(), DL_Complete);
+    EXPECT_TRUE(readFile(local("mid.bin")) == test::patternBytes(300000, 5));
+    EXPECT_NE(resumedAwaitingHash(), nullptr) << "still waiting for Alice's MD5";
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(ChatLastLineTest, TheClassicChatKeepsItsNewestLineWhenShrunkAtOnce) {
     node.ID = "PEER";
     node.Name = "Пётр Ильич Чайковский — Лебединое озеро";
     node.sharingFiles = true;
-    ui::openClassicChatWindow(state, node, {});
+    ui::openClassicChatWindow(state, node, {}).show();
     QPointer<ui::ClassicChatWindow> window =
         dynamic_cast<ui::ClassicChatWindow*>(state.chatWindows.item("PEER").get());
     ASSERT_FALSE(window.isNull());

@@ -43,8 +43,9 @@ class ClassicChatTest : public ::testing::Test {
         node.ID = "HAND-NODE";
         node.Name = "Hand";
         node.sharingFiles = true;
-        ui::openClassicChatWindow(alice.state, node,
-                                  [this](const std::string& id) { explored.push_back(id); });
+        ui::openClassicChatWindow(alice.state, node, [this](const std::string& id) {
+            explored.push_back(id);
+        }).show();
         window = dynamic_cast<ui::ClassicChatWindow*>(alice.state.chatWindows.item(1).get());
         ASSERT_TRUE(window);
         QApplication::processEvents();

@@ -259,6 +259,42 @@ TEST_F(ConfirmPromptTest, ALongNameGivesWayBeforeTheQuestionAndTheFile) {
         << fitted.toStdString();
 }
 
+// Beside a long file name the asker keeps at least 20 characters of the
+// name: the file's name gives way in its middle first, and keeps its end.
+TEST_F(ConfirmPromptTest, TheAskerKeepsTwentyCharactersBesideALongFileName) {
+    const std::string name = "Carla's Desktop in the Living Room";
+    const std::string file = "Grandmother's ninetieth birthday party in the garden, complete.mkv";
+    const QString shown =
+        shownRequest(name, name + " would like to access /home/sam/Shared/Videos/" + file);
+    QString flat = shown;
+    flat.remove(u'\n');
+    EXPECT_TRUE(flat.startsWith(QString::fromStdString(name.substr(0, 20)))) << shown.toStdString();
+    EXPECT_TRUE(flat.endsWith("complete.mkv")) << shown.toStdString();
+}
+
+// Every duration shows whole in the list's box.
+TEST_F(ConfirmPromptTest, EachDurationFitsTheListsBox) {
+    for (int index = 0; index < prompt.cboTime->count(); ++index) {
+        SCOPED_TRACE(index);
+        prompt.cboTime->setCurrentIndex(index);
+        EXPECT_GE(prompt.cboTime->width(), prompt.cboTime->minimumSizeHint().width());
+    }
+    EXPECT_GE(prompt.cboTime->width(), prompt.cboTime->sizeHint().width());
+    EXPECT_FALSE(prompt.cboTime->geometry().intersects(prompt.Label2->geometry()));
+    EXPECT_GE(prompt.Label2->width(),
+              prompt.Label2->fontMetrics().horizontalAdvance(prompt.Label2->text()));
+}
+
+// A prompt minimised through its frame (a window manager may offer that in
+// any frame's menu) comes back at once: its asker waits for the answer.
+TEST_F(ConfirmPromptTest, AMinimisedPromptComesBackAtOnce) {
+    prompt.showPrompt();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+    prompt.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(waitUntil([&] { return !prompt.isMinimized() && prompt.isVisible(); }));
+    EXPECT_FALSE(prompt.Decision());
+}
+
 TEST_F(ConfirmPromptTest, TheFoldersGiveWayBeforeTheAskersName) {
     const std::string verb = " would like to access ";
     const std::string deepFolders =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/interfaces/download_window.h"
+#include "support/download_phases.h"
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "support/temp_folder.h"
@@ -27,7 +28,7 @@ inline std::shared_ptr<cDownload> addDownloadRecord(AppState& state, const TempF
     dl->remotePath = "\\Music\\" + key + ".mp3";
     dl->localPath = folder.file(key + ".mp3");
     dl->nodeID = "PEER";
-    dl->Status = status;
+    test::putInPhase(*dl, status);
     dl->statusWindow = std::make_shared<RecordingStatusWindow>();
     state.downloads.add(dl, key);
     return dl;

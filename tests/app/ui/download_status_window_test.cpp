@@ -1,4 +1,5 @@
 #include "ui/download/download_status_window.h"
+#include "support/download_phases.h"
 #include "core/downloads/download_manager.h"
 #include "core/state/download.h"
 #include "core/util/utilities.h"
@@ -17,7 +18,7 @@ class DownloadStatusWindowTest : public test::WindowTest {
         dl->Key = GUID();
         dl->remotePath = "\\docs\\plan.txt";
         dl->localPath = folder.file("plan.txt");
-        dl->Status = DL_Starting;
+        test::putInPhase(*dl, DL_Starting);
         dl->statusWindow = ui::newDownloadStatusWindow(state, dl);
         state.downloads.add(dl, dl->Key);
     }
@@ -82,7 +83,7 @@ TEST_F(DownloadStatusWindowTest, InInformationModeTheButtonAndTheFrameOnlyHide) 
     window().showStatus(true);
     EXPECT_FALSE(window().close());
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(dl->Status, DL_Starting);
+    EXPECT_EQ(dl->Status(), DL_Starting);
     EXPECT_TRUE(prompts->shown.empty());
     EXPECT_EQ(state.downloads.count(), 1u);
 }
@@ -94,18 +95,18 @@ TEST_F(DownloadStatusWindowTest, InPromptModeCancelAsksAndYesCancelsAndHides) {
     prompts->answers = {PromptAnswer::No, PromptAnswer::Yes};
     window().cmdCancel->click();
     EXPECT_TRUE(window().isVisible());
-    EXPECT_EQ(dl->Status, DL_Starting);
+    EXPECT_EQ(dl->Status(), DL_Starting);
     window().cmdCancel->click();
     EXPECT_EQ(prompts->shown.size(), 2u);
     EXPECT_FALSE(window().isVisible());
     EXPECT_FALSE(window().cmdCancel->isEnabled());
-    EXPECT_EQ(dl->Status, DL_Cancelled);
+    EXPECT_EQ(dl->Status(), DL_Cancelled);
     EXPECT_TRUE(state.downloads.empty());  // the window was the download's place
 }
 
 TEST_F(DownloadStatusWindowTest, ACompleteDownloadClosesWithoutAQuestion) {
     window().showStatus(false);
-    dl->Status = DL_Complete;
+    test::putInPhase(*dl, DL_Complete);
     window().setCancelCaption("&Close");
     window().cmdCancel->click();
     EXPECT_TRUE(prompts->shown.empty());
@@ -116,7 +117,7 @@ TEST_F(DownloadStatusWindowTest, ACompleteDownloadClosesWithoutAQuestion) {
 TEST_F(DownloadStatusWindowTest, TheSpeedReadsInThousands) {
     window().showSpeed();
     EXPECT_EQ(window().lblSpeed->text(), "");
-    dl->Status = DL_Downloading;
+    test::putInPhase(*dl, DL_Downloading);
     state.Timeout = 1000;  // a window of 1500 ms
     dl->lngThisChunk = 2250;
     window().showSpeed();
@@ -132,11 +133,11 @@ TEST_F(DownloadStatusWindowTest, TheSpeedIsEmptiedOnceTheDownloadNoLongerRuns) {
     // read by something other than the window's own timer (the Transfers lists).
     const std::vector<std::pair<const char*, std::function<void()>>> endings = {
         {"complete", [&] {
-             dl->Status = DL_Complete;
+             test::putInPhase(*dl, DL_Complete);
              downloadComplete(dl);
          }},
         {"complete, read by the lists", [&] {
-             dl->Status = DL_Complete;
+             test::putInPhase(*dl, DL_Complete);
              EXPECT_EQ(dl->fileSpeed(), -1);
          }},
         {"cancelled, read by the lists", [&] {
@@ -146,7 +147,11 @@ TEST_F(DownloadStatusWindowTest, TheSpeedIsEmptiedOnceTheDownloadNoLongerRuns) {
     };
     for (const auto& [how, end] : endings) {
         SCOPED_TRACE(how);
-        dl->Status = DL_Downloading;
+        dl = std::make_shared<cDownload>(state);  // an ended download stays ended
+        dl->Key = GUID();
+        dl->statusWindow = ui::newDownloadStatusWindow(state, dl);
+        state.downloads.add(dl, dl->Key);
+        test::putInPhase(*dl, DL_Downloading);
         state.Timeout = 1000;
         dl->lngThisChunk = 2250;
         window().showStatus(false);
@@ -166,7 +171,7 @@ TEST_F(DownloadStatusWindowTest, ClosedThroughTheFrameInPromptModeItHidesAndStil
     window().setProgressText("12% of 3 KB");
     EXPECT_TRUE(window().close());
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(dl->Status, DL_Starting);
+    EXPECT_EQ(dl->Status(), DL_Starting);
     EXPECT_EQ(window().lblProgress->text(), "<Progress>");
     window().setProgressText("20% of 3 KB");
     EXPECT_EQ(window().lblProgress->text(), "20% of 3 KB");
@@ -191,6 +196,37 @@ TEST_F(DownloadStatusWindowTest, DroppingTheRecordDeletesTheWindowLater) {
     EXPECT_TRUE(alive);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);
+}
+
+TEST_F(DownloadStatusWindowTest, AnEndedDownloadsWindowSaysSoAndClosesWithoutAQuestion) {
+    state.ShowDLWindow = true;
+    window().showStatus(false);
+    test::putInPhase(*dl, DL_Downloading);
+    dl->moveTo(Stage::Stopped, "Disk full");
+    EXPECT_EQ(window().lblTitle->text(), "Download Cancelled");
+    EXPECT_EQ(window().lblSubtitle->text(), "The file has not been transferred");
+    EXPECT_EQ(window().lblProgress->text(), "Disk full");
+    EXPECT_EQ(window().windowTitle(), "Cancelled - plan.txt");
+    EXPECT_EQ(cancelText(), "&Close");
+    EXPECT_FALSE(window().timRefresh->isActive());
+    window().cmdCancel->click();
+    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(state.downloads.exists(dl->Key)) << "its row keeps the reason, for a Resume";
+}
+
+TEST_F(DownloadStatusWindowTest, ARequestTheOwnerRefusedEndsRefusedAndItsWindowSaysSo) {
+    dl->reqID = "REQ";
+    dl->nodeID = "PEER";
+    test::putInPhase(*dl, DL_Downloading, "Refused");
+    window().showStatus(false);
+    incomingDownload(state, "REQ", "", nullptr, qel::FS_Canceled, std::string("PEER"));
+    EXPECT_EQ(dl->extendedStatus(), "Refused");
+    EXPECT_FALSE(window().isVisible());
+    window().showStatus(true);  // from the Transfers view
+    EXPECT_EQ(window().lblProgress->text(), "Refused");
+    EXPECT_EQ(window().lblTitle->text(), "Download Cancelled");
+    EXPECT_EQ(window().windowTitle(), "Cancelled - plan.txt");
 }
 
 }  // namespace

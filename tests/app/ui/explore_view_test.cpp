@@ -110,8 +110,8 @@ TEST_F(ExploreTest, ADoubleClickOnAFileDownloadsItByteForByteIntoTheDownloadFold
     EXPECT_EQ(dl->remotePath, "\\A\\B\\F.txt");
     EXPECT_EQ(dl->nodeID, "SHARER");
     EXPECT_EQ(dl->localPath, state.DownloadPath + "/F.txt");
-    ASSERT_TRUE(waitUntil([&] { return dl->Status >= DL_Complete; }));
-    EXPECT_EQ(dl->Status, DL_Complete);
+    ASSERT_TRUE(waitUntil([&] { return dl->Status() >= DL_Complete; }));
+    EXPECT_EQ(dl->Status(), DL_Complete);
     EXPECT_TRUE(readFile(state.DownloadPath + "/F.txt") == fileBytes);
 }
 
@@ -265,6 +265,19 @@ TEST_F(ExploreTest, HostileNamesInAListingNeverLeaveTheDownloadFolder) {
     EXPECT_EQ(localPaths, (Strings{state.DownloadPath + "/.bashrc", state.DownloadPath + "/up",
                                    state.DownloadPath + "/ok.txt"}));
     EXPECT_NE(logText().find("[fileClick]"), std::string::npos);
+}
+
+TEST_F(ExploreTest, AFileWhoseNameCannotBeALocalFileTellsTheUserWhy) {
+    searchUsers();
+    explore().tvLeft_NodeClick(userNode());
+    list().clear();
+    list().addEntry("tab\there.txt", {}, QStringLiteral("File"))->setSelected(true);
+    explore().imgBtn_Click(3);
+    EXPECT_EQ(state.downloads.count(), 0u);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text,
+              "\"tab\there.txt\" cannot be downloaded: its name cannot be used for a file here.");
+    EXPECT_EQ(prompts->shown[0].icon, PromptIcon::Exclamation);
 }
 
 TEST_F(ExploreTest, WithoutUsersTheTreeSaysSoAfterTimeoutAndIgnoresLateAnnouncements) {

@@ -1,4 +1,5 @@
 #include "support/scripted_prompts.h"
+#include "support/wait.h"
 #include "ui/prompts/confirm_prompt.h"
 #include "ui/prompts/incoming_prompt_window.h"
 #include "window_fixture.h"
@@ -138,6 +139,17 @@ TEST_F(IncomingPromptTest, PeerTextIsShownAsPlainTextAndLongNamesAreCut) {
     EXPECT_TRUE(frm->lblName->text().endsWith(".txt"));
     EXPECT_LE(frm->lblName->fontMetrics().horizontalAdvance(frm->lblName->text()),
               frm->lblName->width());
+    // A cut name is offered whole; one shown whole needs no tool tip.
+    EXPECT_EQ(frm->lblName->toolTip().toStdString(),
+              "<img src=x>" + std::string(300, 'n') + ".txt");
+    EXPECT_TRUE(prompt("notes.txt")->lblName->toolTip().isEmpty());
+}
+
+TEST_F(IncomingPromptTest, AMinimisedPromptComesBackAtOnce) {
+    const auto frm = prompt("notes.txt");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    frm->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(test::waitUntil([&] { return !frm->isMinimized() && frm->isVisible(); }));
 }
 
 }  // namespace

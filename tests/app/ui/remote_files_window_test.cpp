@@ -112,7 +112,7 @@ TEST_F(RemoteFilesTest, DoubleClickDownloadsTheSelectedFilesOnceTheMouseWasOverT
     ASSERT_TRUE(waitUntil([&] {
         const auto all = state.downloads.snapshot();
         return std::all_of(all.begin(), all.end(),
-                           [](const auto& dl) { return dl->Status == DL_Complete; });
+                           [](const auto& dl) { return dl->Status() == DL_Complete; });
     }));
     EXPECT_EQ(test::readFile(to + "f1.txt"), f1Bytes);
     EXPECT_EQ(test::readFile(to + "f2.txt"), f2Bytes);
@@ -178,6 +178,26 @@ TEST_F(RemoteFilesTest, KeepsItsSmallestSizeAndSavesItsPlacementWhenClosed) {
     const ui::WindowSection section(state.windowSettings, QStringLiteral("frmFiles"));
     EXPECT_DOUBLE_EQ(section.read("width", -1.0), 5100);
     EXPECT_DOUBLE_EQ(section.read("height", -1.0), 4000);
+}
+
+TEST_F(RemoteFilesTest, ItOpensAtTheSizeItSavedAtEveryStart) {
+    std::vector<std::pair<double, double>> saved;
+    for (int start = 1; start <= 3; ++start) {
+        if (!frm) {
+            shell->showSharedFiles(known("SHARER"));
+            frm = filesWindow("SHARER");
+        }
+        ASSERT_TRUE(frm);
+        // The window system gives the frame once the window is shown.
+        ASSERT_TRUE(waitUntil([&] { return frm->frameGeometry().size() != frm->size(); }));
+        frm->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(frm);
+        const ui::WindowSection section(state.windowSettings, QStringLiteral("frmFiles"));
+        saved.emplace_back(section.read("width", -1.0), section.read("height", -1.0));
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+    EXPECT_EQ(saved[2], saved[0]);
 }
 
 TEST_F(RemoteFilesTest, TheStatusTextLinesUpWithTheListAndHasRoomBelow) {

@@ -1,6 +1,7 @@
 #include "app/ui/settings_dialog_fixture.h"
 #include "core/network/node_bring_up.h"
 #include "core/settings/program_settings.h"
+#include "platform/event_loop.h"
 #include "platform/files.h"
 #include "qellib/qel.h"
 #include "qellib/settings.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTest>
 
 namespace tornel::test {
 namespace {
@@ -201,6 +203,75 @@ TEST_F(SettingsDialogTest, RemovingAnAllowedIdActsAtOnceAndOutlastsCancel) {
     ASSERT_EQ(state.allowedIDs.count(), 2U);
     EXPECT_EQ(state.allowedIDs.item(1)->id, "A1");
     EXPECT_EQ(state.allowedIDs.item(2)->id, "C3");
+}
+
+// Users allowed for a while, or whose while is over, do not "always have
+// permission": only the permanent grants are listed, and Remove takes out
+// the permanent grant on the chosen line.
+TEST_F(SettingsDialogTest, OnlyPermanentGrantsAreListedAndRemoved) {
+    const auto allowFor = [&](const std::string& id, int64_t expires) {
+        auto grant = std::make_shared<cAllowedID>();
+        grant->id = id;
+        grant->Expires = expires;
+        state.allowedIDs.add(std::move(grant));
+    };
+    allowFor("RUNNING", platform::tickCount() + 300000);
+    allow("A1", "Tom");
+    allowFor("EXPIRED", platform::tickCount() - 1);
+    allow("C3", "Kim");
+    settings.mnuSettings_Click();
+    EXPECT_EQ(shownLines(*general().lstAllowed), (std::vector<std::string>{"Tom", "Kim"}));
+
+    general().lstAllowed->setCurrentRow(1);
+    general().cmdRemoveAllowed->click();
+    EXPECT_EQ(shownLines(*general().lstAllowed), (std::vector<std::string>{"Tom"}));
+    std::vector<std::string> kept;
+    for (const auto& entry : state.allowedIDs) {
+        kept.push_back(entry.item->id);
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{"RUNNING", "A1", "EXPIRED"}));
+}
+
+// Enter is OK, from a field, a check box or a list; a button that has the
+// keyboard is pressed instead, as in every dialog of the desktop.
+TEST_F(SettingsDialogTest, EnterIsOkUnlessAButtonHasTheKeyboard) {
+    settings.mnuSettings_Click();
+    general().txtName->setText("Renamed");
+    QTest::keyClick(general().txtName, Qt::Key_Return);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_EQ(state.Name, "Renamed");
+
+    settings.mnuSettings_Click();
+    downloads().chkDLWindow->setChecked(!state.ShowDLWindow);
+    const bool chosen = downloads().chkDLWindow->isChecked();
+    QTest::keyClick(downloads().chkDLWindow, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_EQ(state.ShowDLWindow, chosen);
+
+    settings.mnuSettings_Click();
+    network().listServers({"one"});
+    network().lstServers->setCurrentRow(0);
+    QTest::keyClick(network().lstServers, Qt::Key_Return);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_EQ(state.serverList.count(), 1U);
+
+    // Enter with a modifier is not OK.
+    settings.mnuSettings_Click();
+    QTest::keyClick(general().txtName, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(settings.isVisible());
+
+    allow("A1", "Tom");
+    settings.mnuSettings_Click();
+    general().lstAllowed->setCurrentRow(0);
+    QTest::keyClick(general().cmdRemoveAllowed, Qt::Key_Return);
+    EXPECT_TRUE(settings.isVisible());
+    EXPECT_TRUE(state.allowedIDs.empty());
+
+    general().txtName->setText("Not kept");
+    QTest::keyClick(dialog().cmdCancel, Qt::Key_Return);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_EQ(state.Name, "Renamed");
+    EXPECT_TRUE(prompts->shown.empty());
 }
 
 TEST_F(SettingsDialogTest, AGrantWithoutANameShowsTheNodesNameAsTheLibraryKnowsIt) {

@@ -56,5 +56,27 @@ TEST_F(ViewTest, ShowingAnotherViewPutsAMinimisedOneAway) {
     EXPECT_FALSE(explore().isMinimized());
 }
 
+// A view minimised by its title button and restored from the task bar shows
+// at every later switch to it, in its normal state.
+TEST_F(ViewTest, AViewMinimisedAndRestoredShowsNormallyAtEveryLaterSwitch) {
+    views.showExplore();
+    explore().topButtonClick(ui::PictureBox::LeftButton, 0);
+    ASSERT_TRUE(explore().isMinimized());
+    explore().showNormal();  // what the task bar does
+    ASSERT_TRUE(explore().Visible());
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        views.tabClick(2, explore());
+        ASSERT_TRUE(transfers().Visible());
+        EXPECT_FALSE(explore().isVisible());
+        views.tabClick(1, transfers());
+        EXPECT_TRUE(explore().Visible());
+        EXPECT_EQ(explore().WindowState(), ui::Form::Normal);
+        EXPECT_FALSE(explore().windowHandle()->windowStates() & Qt::WindowMinimized);
+        EXPECT_FALSE(transfers().isVisible());
+    }
+    EXPECT_EQ(views.frmHidden().Caption(), "Explore");
+}
+
 }  // namespace
 }  // namespace tornel::test

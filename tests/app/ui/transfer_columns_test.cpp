@@ -1,4 +1,5 @@
 #include "app/ui/download_records.h"
+#include "support/download_phases.h"
 #include "app/ui/window_fixture.h"
 #include "core/state/download.h"
 #include "ui/classic/classic_window_set.h"
@@ -67,10 +68,11 @@ class TransferColumnsTest : public WindowTest {
     void addRows() {
         const auto running = addDownload("run", "holiday-video.mkv", DL_Downloading, 400000000);
         running->lngThisChunk = 23'500'000 * speedWindow(state.Timeout) / 1000;
-        const auto cancelled = addDownload("cut", "report.pdf", DL_Cancelled, 15 * 1024);
-        cancelled->extendedStatus = "Cancelled by sender";
+        test::putInPhase(*addDownload("cut", "report.pdf", DL_Downloading, 15 * 1024), DL_Cancelled,
+                         "Cancelled by sender");
         addDownload("done", "notes.txt", DL_Complete, 2048);
-        addDownload("full", "album.flac", DL_Cancelled, 4096)->extendedStatus = "Disk full";
+        test::putInPhase(*addDownload("full", "album.flac", DL_Downloading, 4096), DL_Cancelled,
+                         "Disk full");
     }
 
     static QModelIndex cellOf(const ui::KeyedListView& list, const QString& text) {

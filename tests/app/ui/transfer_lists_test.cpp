@@ -1,4 +1,5 @@
 #include "core/transfers/transfer_lists.h"
+#include "support/download_phases.h"
 #include "app/ui/window_fixture.h"
 #include "core/state/download.h"
 #include "qellib/x_file.h"
@@ -28,7 +29,7 @@ class TransferListsTest : public WindowTest {
         dl->Key = key;
         dl->remotePath = remotePath;
         dl->nodeID = "PEER";
-        dl->Status = status;
+        test::putInPhase(*dl, status);
         state.downloads.add(dl, key);
         return dl;
     }
@@ -94,8 +95,8 @@ TEST_F(TransferListsTest, DownloadRowsInEveryState) {
         {DL_Cancelled, "", 99, 400, {"song.mp3", "Cancelled", "25%", "400 bytes", "-", "Ann"}},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
-        const auto dl = addDownload("K" + std::to_string(i), cases[i].status);
-        dl->extendedStatus = cases[i].extended;
+        const auto dl = addDownload("K" + std::to_string(i), DL_Pending);
+        test::putInPhase(*dl, cases[i].status, cases[i].extended);
         dl->lngProgress = cases[i].progress;
         dl->lngSize = cases[i].size;
     }
@@ -111,7 +112,7 @@ TEST_F(TransferListsTest, DownloadRowsInEveryState) {
 
     // The state word comes back once the extended status is cleared; an
     // unknown sender is "Unknown User".
-    state.downloads.item("K2")->extendedStatus.clear();
+    state.downloads.item("K2")->moveTo(Stage::Receiving);
     state.downloads.item("K2")->nodeID = "STRANGER";
     lists.updateDownloads(lvDown);
     EXPECT_EQ(lvDown.cellText("K2", 1), "Downloading");
@@ -196,12 +197,12 @@ TEST_F(TransferListsTest, UploadSpeedWindowAndStatus) {
 
 TEST_F(TransferListsTest, AnUnchangedRefreshWritesNothing) {
     addDownload("A", DL_Complete)->lngSize = 10;
-    addDownload("B", DL_Cancelled);
+    test::putInPhase(*addDownload("B", DL_Pending), DL_Downloading, "Asking Permission");
     lists.updateDownloads(lvDown);
     QSignalSpy writes(lvDown.model(), &QAbstractItemModel::dataChanged);
     lists.updateDownloads(lvDown);
     EXPECT_EQ(writes.count(), 0);
-    state.downloads.item("B")->extendedStatus = "Cancelled by sender";
+    state.downloads.item("B")->setOwnersAnswer(false);
     lists.updateDownloads(lvDown);
     EXPECT_EQ(writes.count(), 1);
     setListText(lvDown, "missing", 1, "x");  // no row: ignored

@@ -1,4 +1,5 @@
 #include "ui/views/transfers_view.h"
+#include "support/download_phases.h"
 #include "app/ui/download_records.h"
 #include "app/ui/window_fixture.h"
 #include "core/downloads/download_manager.h"
@@ -11,6 +12,7 @@
 #include "support/free_port.h"
 #include "support/scripted_prompts.h"
 #include "support/wait.h"
+#include "ui/controls/middle_cut_delegate.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -138,7 +140,7 @@ TEST_F(TransfersViewTest, StopAsksWithEveryNameAndCancelsOnlyWhatStillRuns) {
     const auto second = addDownload("second", DL_Starting);
     view().updateLists();
     select({"first", "second"});
-    prompts->whileOpen = [&] { first->Status = DL_Complete; };
+    prompts->whileOpen = [&] { test::putInPhase(*first, DL_Complete); };
     prompts->answers.push_back(PromptAnswer::Yes);
     click(Stop);
     ASSERT_EQ(prompts->shown.size(), 1u);
@@ -146,21 +148,22 @@ TEST_F(TransfersViewTest, StopAsksWithEveryNameAndCancelsOnlyWhatStillRuns) {
               "Are you sure you want to stop downloading: \r\rfirst.mp3\rsecond.mp3");
     EXPECT_EQ(prompts->shown[0].title, "Cancel");
     EXPECT_EQ(prompts->shown[0].icon, PromptIcon::Question);
-    EXPECT_EQ(first->Status, DL_Complete);
-    EXPECT_EQ(second->Status, DL_Cancelled);
+    EXPECT_EQ(first->Status(), DL_Complete);
+    EXPECT_EQ(second->Status(), DL_Cancelled);
 
     // Answered No, nothing changes.
     const auto third = addDownload("third", DL_Pending);
     view().updateLists();
     select({"third"});
     click(Stop);
-    EXPECT_EQ(third->Status, DL_Pending);
+    EXPECT_EQ(third->Status(), DL_Pending);
 }
 
 TEST_F(TransfersViewTest, StatusOpenAndDeleteActOnTheSelectedDownloads) {
     const auto running = addDownload("running", DL_Downloading);
     const auto done = addDownload("done", DL_Complete);
     writeFile(done->localPath, "bytes");
+    done->madeFile = test::madeFileAt(done->localPath);
     view().updateLists();
 
     select({"running"});
@@ -290,37 +293,101 @@ TEST_F(TransfersViewTest, TheColumnsFillTheListAndStopGrowingOnceTheirTextsAreWh
     EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
 }
 
-TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerText) {
+// Long file names from a peer with a long name, at the view's own size and
+// at its least: the values show whole, the names keep their design share
+// (3200 twips) where the room allows and are cut in the middle, and the
+// peer's name gives way first.
+TEST_F(TransfersViewTest, LongNamesKeepTheirShareBeforeThePeersNameAndAreCutInTheMiddle) {
     views.Display(view());
-    const auto dl = addDownload("moving", DL_Downloading);
+    const std::vector<std::string> names{"concert-recording-main-stage-2026.mkv",
+                                         "concert-recording-main-stage-2026 (2).mkv",
+                                         "Große Datei mit allen Fotos vom Sommerfest – Teil 1.zip"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        addDownload("long" + std::to_string(i), DL_Downloading)->remotePath = "\\" + names[i];
+    }
+    view().updateLists();
+    const std::string peer = "Bartholomew Fitzgerald-Montgomery of the Western Isles";
+    for (size_t i = 0; i < names.size(); ++i) {
+        view().lvDown->setCellText("long" + std::to_string(i), 5, peer);
+    }
+    const ui::KeyedListView& list = *view().lvDown;
+    EXPECT_TRUE(dynamic_cast<ui::MiddleCutDelegate*>(list.itemDelegateForColumn(0)));
+    EXPECT_FALSE(dynamic_cast<ui::MiddleCutDelegate*>(list.itemDelegateForColumn(5)));
+    const QFontMetrics metrics = list.fontMetrics();
+    const int designShare = ui::twipsToPixels(3200);
+    const int nameStart = metrics.horizontalAdvance(QString(10, u'x'));
+    struct Case {
+        const char* size;
+        QSize window;
+        bool shareFits;
+    };
+    const Case cases[] = {{"design", view().size(), true}, {"least", view().minimumSize(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        view().resize(c.window);
+        QApplication::processEvents();
+        const std::vector<int> widths = columnWidths(list);
+        for (int column = 1; column <= 4; ++column) {
+            for (const std::string& key : list.keys()) {
+                const QString value = QString::fromStdString(list.cellText(key, column));
+                EXPECT_GT(widths[size_t(column)], metrics.horizontalAdvance(value))
+                    << "column " << column << " shows " << value.toStdString() << " whole";
+            }
+        }
+        EXPECT_GE(widths[0], c.shareFits ? designShare : nameStart);
+        EXPECT_LE(widths[5], widths[0]) << "the peer's name gives way first";
+        if (!c.shareFits) {
+            EXPECT_LT(widths[5], nameStart);
+        }
+    }
+}
+
+TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeWidenForALongerTextAndShrinkBack) {
+    views.Display(view());
+    // A download of "a.txt" ended for `reason`, at the progress of `from`.
+    const auto endedAs = [&](const std::string& key, const std::string& reason, const cDownload& from) {
+        const auto ended = addDownload(key, DL_Pending);
+        ended->remotePath = "\\a.txt";
+        ended->lngSize = from.lngSize;
+        ended->lngProgress = from.lngProgress;
+        test::putInPhase(*ended, DL_Cancelled, reason);
+        return ended;
+    };
+    const auto dl = addDownload("moving", DL_Pending);
     dl->remotePath = "\\a.txt";
-    dl->extendedStatus = "Asking Permission";
+    test::putInPhase(*dl, DL_Downloading);
     dl->lngSize = 734003200;
     view().updateLists();
     QApplication::processEvents();
     const std::vector<int> before = columnWidths(*view().lvDown);
-    // Progress, speed and shorter statuses come and go within the widths.
-    int tick = 0;
-    for (const auto& [status, extended] : {std::pair{DL_Downloading, ""},
-                                           {DL_Downloading, "Resuming"},
-                                           {DL_Downloading, ""},
-                                           {DL_Complete, ""}}) {
-        dl->Status = status;
-        dl->extendedStatus = extended;
+    // Progress and speed change within the widths.
+    for (int tick = 1; tick <= 4; ++tick) {
         dl->lngProgress = 312000000 + 97000000 * tick;
-        dl->lngThisChunk = 1500 * 15 * 97 * ++tick;
+        dl->lngThisChunk = 1500 * 15 * 97 * tick;
         view().updateLists();
         QApplication::processEvents();
-        EXPECT_EQ(columnWidths(*view().lvDown), before) << "at " << extended << status;
+        EXPECT_EQ(columnWidths(*view().lvDown), before) << "at " << tick;
     }
     // A status longer than any before widens its column, at the file's cost.
-    dl->Status = DL_Cancelled;
-    dl->extendedStatus = "Cancelled by sender, who removed the folder";
+    const std::string longReason = "Cancelled by sender, who removed the folder";
+    test::putInPhase(*dl, DL_Cancelled, longReason);
     view().updateLists();
     QApplication::processEvents();
     const std::vector<int> after = columnWidths(*view().lvDown);
     EXPECT_GT(after[1], before[1]);
     EXPECT_LT(after[0], before[0]);
+    // Once it is gone, the column gives its width back; it comes again with it.
+    removeDownload(state, *dl, view().lvDown);
+    const auto shorter = endedAs("shorter", "Busy", *dl);
+    view().updateLists();
+    QApplication::processEvents();
+    EXPECT_LT(columnWidths(*view().lvDown)[1], after[1]);
+    EXPECT_GT(columnWidths(*view().lvDown)[0], after[0]);
+    removeDownload(state, *shorter, view().lvDown);
+    const auto again = endedAs("again", longReason, *dl);
+    view().updateLists();
+    QApplication::processEvents();
+    ASSERT_EQ(columnWidths(*view().lvDown), after);
     // Many rows of the same texts bring a scroll bar: no column moves (the
     // last one gives the bar its room).
     for (int i = 0; i < 30; ++i) {
@@ -334,7 +401,7 @@ TEST_F(TransfersViewTest, ColumnsStandStillWhileValuesChangeAndWidenForALongerTe
     EXPECT_EQ(std::vector<int>(scrolled.begin(), scrolled.end() - 1),
               std::vector<int>(after.begin(), after.end() - 1));
     // Once the long status's row leaves, the column gives the width back.
-    removeDownload(state, *dl, view().lvDown);
+    removeDownload(state, *again, view().lvDown);
     QApplication::processEvents();
     EXPECT_LT(columnWidths(*view().lvDown)[1], after[1]);
     EXPECT_GT(columnWidths(*view().lvDown)[0], after[0]);
@@ -389,7 +456,7 @@ TEST_F(TransfersWithPeerTest, ResumeCompletesTheStoppedDownloadByteForByte) {
     EXPECT_FALSE(view().lvDown->rowExists("stopped"));
     ASSERT_EQ(state.downloads.count(), 1u);
     const std::shared_ptr<cDownload> resumed = state.downloads.item(1);
-    ASSERT_TRUE(waitUntil([&] { return resumed->Status == DL_Complete; }));
+    ASSERT_TRUE(waitUntil([&] { return resumed->Status() == DL_Complete; }));
     EXPECT_EQ(readFile(folder.file("big.bin")), content);
     view().updateLists();
     EXPECT_EQ(view().lvDown->keys(), std::vector<std::string>{resumed->Key});
@@ -401,7 +468,7 @@ TEST_F(TransfersWithPeerTest, DeletingAStoppedDownloadLeavesThePartialARunningOn
     const std::string other(content.rbegin(), content.rend());  // another file of the same name
     writeFile(folder.file("share/other/big.bin"), other);
     const auto holds = [](const std::shared_ptr<cDownload>& dl, int64_t bytes) {
-        return waitUntil([&] { return dl->bytesPresent() > bytes || dl->Status >= DL_Complete; });
+        return waitUntil([&] { return dl->bytesPresent() > bytes || dl->Status() >= DL_Complete; });
     };
     downloadFile(state, "\\big.bin", folder.file("big.bin"), "PEER-NODE");
     const std::shared_ptr<cDownload> stopped = state.downloads.item(1);
@@ -410,15 +477,15 @@ TEST_F(TransfersWithPeerTest, DeletingAStoppedDownloadLeavesThePartialARunningOn
     downloadFile(state, "\\other\\big.bin", folder.file("big.bin"), "PEER-NODE");
     const std::shared_ptr<cDownload> running = state.downloads.item(2);
     ASSERT_TRUE(holds(running, 50000));
-    ASSERT_EQ(running->Status, DL_Downloading);
+    ASSERT_EQ(running->Status(), DL_Downloading);
 
     view().updateLists();
     select({stopped->Key.c_str()});
     prompts->answers.push_back(PromptAnswer::Yes);
     click(Delete);
     EXPECT_FALSE(state.downloads.exists(stopped->Key));
-    ASSERT_TRUE(waitUntil([&] { return running->Status >= DL_Complete; }));
-    EXPECT_EQ(running->Status, DL_Complete);
+    ASSERT_TRUE(waitUntil([&] { return running->Status() >= DL_Complete; }));
+    EXPECT_EQ(running->Status(), DL_Complete);
     EXPECT_TRUE(readFile(running->localPath) == other);
 }
 

@@ -7,6 +7,7 @@
 #include "support/file_contents.h"
 #include "support/free_port.h"
 #include "support/scripted_prompts.h"
+#include "support/wait.h"
 #include "ui/classic/classic_window_set.h"
 #include "ui/skinned/window_section.h"
 
@@ -117,6 +118,7 @@ TEST_F(TransfersWindowTest, TheCommandsActOnTheSelectedDownload) {
     const auto done = addDownload("done", DL_Complete);
     const auto gone = addDownload("gone", DL_Cancelled);
     writeFile(done->localPath, "bytes");
+    done->madeFile = test::madeFileAt(done->localPath);
     refresh();
 
     select("running");
@@ -126,7 +128,7 @@ TEST_F(TransfersWindowTest, TheCommandsActOnTheSelectedDownload) {
     prompts->answers.push_back(PromptAnswer::No);
     press("stop");
     EXPECT_EQ(prompts->shown.back().text, "Are you sure you want to cancel \"running.mp3\"?");
-    EXPECT_EQ(running->Status, DL_Downloading);
+    EXPECT_EQ(running->Status(), DL_Downloading);
 
     platform::ScopedDesktopRecorder desktop;
     select("done");
@@ -252,6 +254,26 @@ TEST_F(TransfersWindowTest, AClosedWindowSavesItsPlacementAndAFreshOneOpensNext)
     windows.displayTransfersWindow();
     ASSERT_TRUE(windows.frmTransfers());
     EXPECT_TRUE(windows.frmTransfers()->isVisible());
+}
+
+// The size a window saves is the size it opens at next time, frame and
+// all: it does not grow by its frame at every start.
+TEST_F(TransfersWindowTest, ItOpensAtTheSizeItSavedAtEveryStart) {
+    std::vector<std::pair<double, double>> saved;
+    for (int start = 1; start <= 3; ++start) {
+        windows.displayTransfersWindow();
+        QPointer<ui::TransfersWindow> window = windows.frmTransfers();
+        ASSERT_TRUE(window);
+        // The window system gives the frame once the window is shown.
+        ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().size() != window->size(); }));
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(window);
+        const ui::WindowSection section(state.windowSettings, QStringLiteral("frmTransfers"));
+        saved.emplace_back(section.read("width", -1.0), section.read("height", -1.0));
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+    EXPECT_EQ(saved[2], saved[0]);
 }
 
 TEST_F(TransfersWindowTest, AWindowClosedDuringTheDeleteQuestionIsLeftAlone) {

@@ -1,19 +1,20 @@
-// Strangers who open connections and say nothing, or never end a header,
-// can neither use up a node's descriptors nor its memory, nor keep new
-// peers out: accepted connections are bounded per address and in all (below
-// the descriptor limit); at the bound a new peer takes the place of the
-// oldest connection that has sent no packet, and a node whose connections
-// have all spoken waits without spinning and takes the next peer once one
-// closes; a connection without a packet, and an unfinished header, is
-// closed after its time; unfinished headers are bounded in bytes together
-// and give their memory back when closed.
+// Strangers who open connections and say nothing, or never end a header, or
+// keep talking, can neither use up a node's descriptors nor its memory, nor
+// keep new peers out: accepted connections are bounded per address and in
+// all (below the descriptor limit); at the bound a new address takes a place
+// of the address holding most (its oldest connection that has sent no
+// packet, else its newest); a connection without a packet, and an unfinished
+// header, is closed after its time; unfinished headers are bounded in bytes
+// together and give their memory back when closed.
 #include "node_fixture.h"
 
 #include "connection.h"
 #include "header_budget.h"
 #include "library_state.h"
+#include "socket_host.h"
 
 #include "platform/accept_limits.h"
+#include "platform/event_loop.h"
 #include "platform/refusal_log.h"
 #include "support/node_process.h"
 #include "support/process_resources.h"
@@ -115,14 +116,6 @@ bool feedHeaders(const IdleConnections& strangers, const std::string& filler, si
     return fed;
 }
 
-// CPU time this process has used, in ms.
-int64_t ownCpuMs() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
 // Milliseconds from a PING of `peer` to the node's PONG, waiting `ms` at
 // most; -1 when none came.
 int64_t pingRoundTrip(RawPeer& peer, const std::string& nodeID, const std::string& reqID,
@@ -159,39 +152,116 @@ TEST(AcceptLimitsDefaultsTest, KeepRoomForFilesAndOutgoingLinksBelowTheDescripto
     EXPECT_LT(platform::acceptLimits().total, static_cast<int64_t>(own.rlim_cur));
 }
 
-// Peers that have each sent a packet hold every place the node has.
-TEST_F(AcceptLimitsTest, AtTheBoundTheNodeWaitsWithoutSpinningAndTakesTheNextPeerOnceOneCloses) {
+// A packet of the hub's own kind from a stranger: it proves the connection.
+std::string strangersPacket(const std::string& hubID, const std::string& method = "NOTE") {
+    return tornel::test::wireText(method, "",
+                                  {{"ID", RawPeer::newID()},
+                                   {"Destination", hubID},
+                                   {"Source", "IDLE"},
+                                   {"ReqID", RawPeer::newID()}});
+}
+
+// Peers from two addresses have each sent a packet and hold every place the
+// node has: a peer from a new address takes a place of the address holding
+// most, while one from an address that holds as many as any is turned away.
+TEST_F(AcceptLimitsTest, AtTheBoundANewAddressTakesAPlaceFromTheAddressHoldingMost) {
     platform::setAcceptLimits(platform::AcceptLimits{12, 6});
-    IdleConnections idle;
-    openIdle(idle, "127.0.0.2", hub.port, 6);
-    openIdle(idle, "127.0.0.3", hub.port, 6);
+    IdleConnections second;
+    IdleConnections third;
+    openIdle(second, "127.0.0.2", hub.port, 6);
+    openIdle(third, "127.0.0.3", hub.port, 6);
     ASSERT_TRUE(waitUntil([&] { return hub.events->count("estab ") == 12; }, Generous));
-    for (const auto& connection : idle) {
-        const std::string packet = tornel::test::wireText(
-            "NOTE", "", {{"ID", RawPeer::newID()}, {"Destination", hub.id}, {"Source", "IDLE"}});
-        ASSERT_EQ(connection->send(packet), packet.size());
+    for (const IdleConnections* from : {&second, &third}) {
+        for (const auto& connection : *from) {
+            const std::string packet = strangersPacket(hub.id);
+            ASSERT_EQ(connection->send(packet), packet.size());
+        }
     }
     ASSERT_TRUE(
         waitUntil([] { return library().headerBudget.awaitedFirstPackets() == 0; }, Generous));
+    const auto closedOf = [](const IdleConnections& from) {
+        return std::count_if(from.begin(), from.end(),
+                             [](const auto& connection) { return connection->closedByNode(); });
+    };
 
-    // The new peer's connect succeeds (the system queues it), but the node
-    // takes it only once it has room: meanwhile it uses next to no CPU.
+    // The newcomer from 127.0.0.1 is answered at once; a connection of one
+    // of the two others makes way.
     RawPeer newcomer("NEWCOMER");
     ASSERT_TRUE(newcomer.connect(hub.port));
-    const int64_t cpuBefore = ownCpuMs();
-    const int64_t wallBefore = realMs();
-    EXPECT_EQ(pingRoundTrip(newcomer, hub.id, "WAITING", 1500), -1);
-    const int64_t cpuUsed = ownCpuMs() - cpuBefore;
-    const int64_t wall = realMs() - wallBefore;
-    EXPECT_LT(cpuUsed, wall / 5 + 50) << "cpu " << cpuUsed << " ms in " << wall << " ms";
+    EXPECT_GE(pingRoundTrip(newcomer, hub.id, "NEW", 5000), 0);
+    ASSERT_TRUE(waitUntil([&] { return closedOf(second) + closedOf(third) == 1; }, Generous));
+    IdleConnections& gaveWay = closedOf(second) == 1 ? second : third;
     EXPECT_EQ(platform::acceptedConnections(), 12);
-    for (const auto& connection : idle) {
-        EXPECT_FALSE(connection->closedByNode());
-    }
 
-    idle.resize(9);  // three strangers go away
-    EXPECT_GE(pingRoundTrip(newcomer, hub.id, "ROOM"), 0);
-    EXPECT_LE(platform::acceptedConnections(), 12);
+    // Neither of the two takes a place from the other: 5 and 6 are as many.
+    IdleConnection fromGaveWay(&gaveWay == &second ? "127.0.0.2" : "127.0.0.3", hub.port);
+    IdleConnection fromOther(&gaveWay == &second ? "127.0.0.3" : "127.0.0.2", hub.port);
+    EXPECT_TRUE(waitUntil([&] { return fromGaveWay.closedByNode(); }, Generous));
+    EXPECT_TRUE(waitUntil([&] { return fromOther.closedByNode(); }, Generous));
+    EXPECT_EQ(closedOf(second) + closedOf(third), 1);
+
+    // A further new address gets in too, from the address now holding most.
+    IdleConnection fourth("127.0.0.4", hub.port);
+    ASSERT_TRUE(waitUntil([&] { return closedOf(second) + closedOf(third) == 2; }, Generous));
+    EXPECT_EQ(closedOf(gaveWay), 1);
+    letEventsRun(200);
+    EXPECT_FALSE(fourth.closedByNode());
+    EXPECT_GE(pingRoundTrip(newcomer, hub.id, "STILL"), 0);
+    EXPECT_EQ(platform::acceptedConnections(), 12);
+}
+
+// Strangers from eight addresses hold every place a desktop node has, each
+// connection saying something every few seconds: a peer from a ninth
+// address is still answered at once.
+TEST_F(AcceptLimitsTest, ANewAddressIsAnsweredWhileEightAddressesHoldTheBoundAndKeepTalking) {
+    const platform::AcceptLimits desktop = platform::acceptLimitsFor(1024);
+    platform::setAcceptLimits(desktop);
+    constexpr int64_t kBatch = 24;
+    IdleConnections strangers;
+    for (int host = 2; host < 10; ++host) {
+        for (int64_t fromHost = 0; fromHost < desktop.perAddress; fromHost += kBatch) {
+            openIdle(strangers, "127.0.0." + std::to_string(host), hub.port,
+                     static_cast<int>(std::min(kBatch, desktop.perAddress - fromHost)));
+            const auto opened = static_cast<int64_t>(strangers.size());
+            ASSERT_TRUE(
+                waitUntil([&] { return platform::acceptedConnections() == opened; }, Generous))
+                << "host " << host << ": " << platform::acceptedConnections() << " accepted";
+        }
+    }
+    ASSERT_EQ(platform::acceptedConnections(), desktop.total);
+    // Each says something now, and again every three seconds.
+    int64_t lastRound = 0;
+    const auto keepTalking = [&] {
+        if (realMs() - lastRound >= 3000) {
+            const char* method = lastRound == 0 ? "NOTE" : "PING";
+            lastRound = realMs();
+            for (const auto& stranger : strangers) {
+                stranger->send(strangersPacket(hub.id, method));
+            }
+        }
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            keepTalking();
+            return library().headerBudget.awaitedFirstPackets() == 0;
+        },
+        Generous));
+
+    RawPeer newcomer("NEWCOMER");  // from 127.0.0.1
+    ASSERT_TRUE(newcomer.connect(hub.port));
+    const int64_t sent = realMs();
+    newcomer.send(newcomer.packet("PING", hub.id, {{"ReqID", "NEW"}}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            keepTalking();
+            return newcomer.answer("PONG", "NEW") != nullptr;
+        },
+        Generous));
+    EXPECT_LT(realMs() - sent, 5000);
+    const auto closedCount = std::count_if(strangers.begin(), strangers.end(),
+                                           [](const auto& s) { return s->closedByNode(); });
+    EXPECT_EQ(closedCount, 1);
+    EXPECT_LE(platform::acceptedConnections(), desktop.total);
 }
 
 TEST_F(AcceptLimitsTest, OneAddressGetsOnlyItsShareAndOthersAreStillTaken) {
@@ -314,7 +384,7 @@ TEST_F(AcceptLimitsTest, SilentConnectionsMakeRoomForANewPeerAndAreClosedAfterTh
     ASSERT_EQ(platform::acceptedConnections(), desktop.total);
 
     // A peer from a ninth address is taken at once, in place of the oldest
-    // silent connection, and answered.
+    // silent connection of an address holding the most, and answered.
     RawPeer newcomer("NEWCOMER");
     ASSERT_TRUE(newcomer.connect(hub.port));
     const int64_t roundTrip = pingRoundTrip(newcomer, hub.id, "NEW", 5000);
@@ -324,9 +394,14 @@ TEST_F(AcceptLimitsTest, SilentConnectionsMakeRoomForANewPeerAndAreClosedAfterTh
         return std::count_if(silent.begin(), silent.end(),
                              [](const auto& connection) { return connection->closedByNode(); });
     };
-    EXPECT_TRUE(waitUntil([&] { return silent.front()->closedByNode(); }, Generous));
-    EXPECT_EQ(closedCount(), 1);
-    EXPECT_TRUE(logged(platform::Refusal::ConnectionRefused, "sent no packet"));
+    EXPECT_TRUE(waitUntil([&] { return closedCount() == 1; }, Generous));
+    const auto gaveWay = std::find_if(silent.begin(), silent.end(),
+                                      [](const auto& connection) { return connection->closedByNode(); });
+    ASSERT_NE(gaveWay, silent.end());
+    // The first of its address: each address's are opened together, in turn.
+    const auto index = gaveWay - silent.begin();
+    EXPECT_EQ(index % desktop.perAddress, 0) << index;
+    EXPECT_TRUE(logged(platform::Refusal::ConnectionRefused, "holds the most connections"));
     EXPECT_GE(pingRoundTrip(early, hub.id, "EARLY-2"), 0);
     EXPECT_LE(platform::acceptedConnections(), desktop.total);
 
@@ -342,6 +417,37 @@ TEST_F(AcceptLimitsTest, SilentConnectionsMakeRoomForANewPeerAndAreClosedAfterTh
     EXPECT_TRUE(logged(platform::Refusal::HeaderCut, "of its accept"));
     EXPECT_LE(refusals.size(), 2U * platform::RefusalLinesPerMinute);
     platform::installRefusalWriter({});
+}
+
+// A connection that sends nothing after its accept, and one whose header
+// stops short of its end after a packet, are each closed at the first pass
+// of the connection timer past their time whose pass before saw nothing
+// more: within the time and one pass, whatever the passes' phase.
+TEST_F(AcceptLimitsTest, SilenceAndUnfinishedHeadersAreClosedWithinTheirTimeAndOnePass) {
+    platform::ScopedTestClock clock;
+    const int64_t maxWait = library().headerBudget.bounds.maxWaitMs;
+    const int64_t pass = library().timers->connection.interval();
+    IdleConnection silent("127.0.0.2", hub.port);
+    IdleConnection unfinished("127.0.0.3", hub.port);
+    ASSERT_TRUE(waitUntil([] { return platform::acceptedConnections() == 2; }, Generous));
+    const std::string header = "GET \\file QEL/2.1\r\nX-Padding: ";
+    ASSERT_EQ(unfinished.send(strangersPacket(hub.id) + header),
+              strangersPacket(hub.id).size() + header.size());
+    ASSERT_TRUE(waitUntil([] { return library().headerBudget.unfinishedHeaders() == 1; },
+                          Generous));
+    const auto passAt = [&](int64_t sinceAccept) {
+        clock.set(1000 + sinceAccept);
+        socketHost().timSck_Timer();
+    };
+    passAt(maxWait - 1);  // the last pass within their time
+    letEventsRun(100);
+    EXPECT_FALSE(silent.closedByNode());
+    EXPECT_FALSE(unfinished.closedByNode());
+    passAt(maxWait - 1 + pass);
+    EXPECT_TRUE(waitUntil([&] { return silent.closedByNode() && unfinished.closedByNode(); },
+                          Generous));
+    EXPECT_EQ(library().headerBudget.unfinishedHeaders(), 0U);
+    EXPECT_EQ(library().headerBudget.awaitedFirstPackets(), 0U);
 }
 
 // Many strangers each send most of a header and never end it, on new

@@ -233,6 +233,22 @@ TEST_F(DiscoveryTest, OneSenderNamesAtMostTwoAddressesAMinute) {
     EXPECT_EQ(discovered().back(), "127.0.0.3:3001");
 }
 
+// Senders that name two addresses each, heard one after another: a search
+// gives every sender's first address (the sender being where the datagram
+// came from, whatever it names) before any sender's second.
+TEST_F(DiscoveryTest, ASearchGivesEverySendersFirstAddressBeforeAnySendersSecond) {
+    ASSERT_TRUE(discover->makeDiscoverable(udpPort));
+    const platform::ScopedUdpSendHook hook([](const UdpSend&) {}, true);
+    // Read only once the search below lets events run.
+    sendRaw(datagramOf("127.0.0.3:1000") + datagramOf("127.0.0.3:1001"), "127.0.0.3");
+    sendRaw(datagramOf("127.0.0.4:2000") + datagramOf("127.0.0.4:2001"), "127.0.0.4");
+    sendRaw(datagramOf("127.0.0.4:2002"), "127.0.0.6");
+    sendRaw(datagramOf("127.0.0.5:3000"), "127.0.0.5");
+    EXPECT_EQ(discover->discoverNodes(1000, "127.0.0.1"),
+              (StringArray{"", "127.0.0.3:1000", "127.0.0.4:2000", "127.0.0.4:2002",
+                           "127.0.0.5:3000", "127.0.0.3:1001", "127.0.0.4:2001"}));
+}
+
 TEST_F(DiscoveryTest, ANodeFindsItselfOnlyWhenItSeesItself) {
     ASSERT_TRUE(discover->makeDiscoverable(udpPort));
     EXPECT_EQ(discover->discoverNodes(200, "127.0.0.1"), StringArray{""});

@@ -3,7 +3,9 @@
 #include "send_pipeline.h"
 #include "share_tree.h"
 
+#include "find_api.h"
 #include "platform/event_loop.h"
+#include "platform/scoped_assignment.h"
 #include "platform/timer.h"
 #include "support/file_contents.h"
 
@@ -14,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,15 +43,19 @@ class FileServices : public NodesTest {
     StringArray contents(std::string path, bool subDirs = false) {
         return (*b)->getContents(path, a->id, subDirs);
     }
+    // A loaded machine may hash for longer than the nodes' short Timeout:
+    // the answer is waited for as long as a hash may take there.
     typFileInfo fileInfo(std::string path, bool skipHash = false) {
-        return (*b)->getFileInfo(path, a->id, skipHash);
+        return (*b)->getFileInfo(path, a->id, skipHash, kHashingWaitMs);
     }
+    static constexpr int64_t kHashingWaitMs = 30000;
 
     // Sends B's request as it is, past the checks of the public calls, and
     // waits for A's answer; nullopt when none came.
     template <class Request>
     std::optional<Request> rawRequest(std::vector<Request> Session::*table, const char* method,
-                                      const std::string& resource, const std::string& key) {
+                                      const std::string& resource, const std::string& key,
+                                      bool value = false) {
         const SessionPtr own = b->session();
         const CurrentSessionGuard restore;
         EXPECT_TRUE(switchSession(SessionHandle(own)));
@@ -59,7 +67,7 @@ class FileServices : public NodesTest {
         request.Method = method;
         request.Resource = resource;
         cSettings body;
-        body.SaveSetting(key, false);
+        body.SaveSetting(key, value);
         request.Data = body.getXML();
         AddField(request, "Destination", a->id);
         AddField(request, "ReqID", reqID);
@@ -80,9 +88,9 @@ class FileServices : public NodesTest {
             rawRequest(&Session::pendingFileInfo, "GETFILEINFO", resource, "skipHash");
         return answer ? std::optional(answer->info) : std::nullopt;
     }
-    std::optional<StringArray> rawContents(const std::string& resource) {
-        const auto answer =
-            rawRequest(&Session::pendingContents, "GETCONTENTS", resource, "SearchSubDirs");
+    std::optional<StringArray> rawContents(const std::string& resource, bool subDirs = false) {
+        const auto answer = rawRequest(&Session::pendingContents, "GETCONTENTS", resource,
+                                       "SearchSubDirs", subDirs);
         return answer ? std::optional(answer->contents) : std::nullopt;
     }
 
@@ -213,6 +221,37 @@ TEST_F(FileServices, NoAnswerInTimeGivesMinusOneAndTheRequestTablesEmptyAgain) {
     EXPECT_EQ(b->session()->pendingContents.size(), 1U);
 }
 
+// The question that does not wait: its answer comes later from the event
+// loop, and a question nobody answers comes back empty after its wait.
+TEST_F(FileServices, AnAskedFileInformationIsHandedOnLaterNeverInsideTheCall) {
+    std::vector<std::optional<typFileInfo>> answers;
+    const auto keep = [&answers](const std::optional<typFileInfo>& info) {
+        answers.push_back(info);
+    };
+    (*b)->askFileInfo("/b.txt", a->id, false, 0, keep);
+    (*b)->askFileInfo("\\missing", a->id, true, 0, keep);
+    (*b)->askFileInfo("\\song.mp3", "NOBODY", true, 0, keep);
+    (*b)->askFileInfo("\\a\\..\\b", a->id, true, 0, keep);
+    EXPECT_TRUE(answers.empty());
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 4; }));
+    const auto sizes = [&] {
+        std::multiset<int64_t> found;
+        for (const auto& answer : answers) {
+            found.insert(answer ? answer->lngSize : -2);
+        }
+        return found;
+    }();
+    // b.txt, a missing file, and twice no answer (nobody, a path that climbs).
+    const auto shared = static_cast<int64_t>(std::filesystem::file_size(tree.path("share/b.txt")));
+    EXPECT_EQ(sizes, (std::multiset<int64_t>{-2, -2, -1, shared}));
+    for (const auto& answer : answers) {
+        if (answer && answer->lngSize > 0) {
+            EXPECT_EQ(answer->strHash.size(), 32u);
+        }
+    }
+    EXPECT_EQ(b->session()->pendingFileInfo.size(), 1U);
+}
+
 class SlowAnswers : public FileServices {
   protected:
     void SetUp() override { start({{"Timeout", "60000"}}); }
@@ -228,6 +267,33 @@ TEST_F(SlowAnswers, PathsThatClimbUpAreNeverSent) {
     std::string trailing = "\\sub\\..";
     EXPECT_EQ((*b)->getContents(trailing, a->id), StringArray{""});
     EXPECT_LT(platform::tickCount() - started, 10000);  // no wait for an answer
+}
+
+// A shared folder whose read takes longer than a recursive walk may run (a
+// sleeping disk, a network mount; here each read waits well past a shortened
+// walk time): its one level is listed all the same, and a recursive listing
+// is answered at its bound, with element 0 alone, reading no further.
+TEST_F(SlowAnswers, AFolderSlowToReadIsListedAndAWalkPastItsTimeIsAnsweredAtItsBound) {
+    const platform::ScopedAssignment shortWalks(library().shareWalkBounds.maxMs, int64_t{100});
+    int reads = 0;
+    const orv::ScopedFolderReader slowDisk([&reads](const std::string& folder) {
+        ++reads;
+        platform::sleepMs(500);
+        return platform::readFolder(folder, platform::FolderDetail::Kinds);
+    });
+    EXPECT_EQ(rawContents("\\sub\\"), (StringArray{"", "\\deeper\\", "\\inner.txt"}));
+    EXPECT_EQ(rawContents("\\"),
+              (StringArray{"", "\\inlink\\", "\\sub\\", "\\b.txt", "\\song.mp3"}));
+    EXPECT_EQ(reads, 2);
+
+    reads = 0;
+    EXPECT_EQ(rawContents("\\sub\\", true), StringArray{""});
+    EXPECT_EQ(reads, 1);
+    const std::vector<std::string>& errors = a->events->errors;
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& error) {
+        return error.find("The listing of \\sub\\ for " + b->id + " is answered empty") !=
+               std::string::npos;
+    })) << ::testing::PrintToString(errors);
 }
 
 // Hashing half a GiB lets events run all along: a timer of the process keeps

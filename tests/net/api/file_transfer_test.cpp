@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qel::test {
@@ -285,18 +286,21 @@ TEST_F(TransferTest, ARequestTakenOverIsServedLaterAsAskedOrRefusedWhenItsFileHa
     EXPECT_TRUE(a.api().disconnectByID(*taken[0].connection));  // the connection it named
 }
 
-// Route-file confirmation: every chunk flagged "RF", and each FILECONFIRM
-// lets exactly one more chunk go.
-TEST_F(TransferTest, RouteFileConfirmationSendsOneChunkPerConfirmation) {
+// Route-file confirmation: every chunk is flagged "RF" and confirmed, the
+// chunks under way stay within the window, and the sender ends once its last
+// chunk is confirmed, not merely sent.
+TEST_F(TransferTest, RouteFileConfirmationKeepsTheChunksUnderWayWithinTheWindow) {
     const Peer a = addPeer("A", {{"routeFiles", "True"}, {"filePacket", "1"}}, true);
     const Peer b = addPeer("B");
     link(*b.node, *a.node);
-    const std::string bytes = sharedFile("paced.bin", 10 * 1024);
+    const std::string bytes = sharedFile("paced.bin", 200 * 1024);
     DispatchTable& methods = library().methodHandlers;
     const MethodHandler file = *methods.find("FILE");
     const MethodHandler confirmed = *methods.find("FILECONFIRM");
     int flagged = 0;
-    std::vector<int64_t> committedAtConfirm;
+    int confirmations = 0;
+    int64_t mostUnconfirmed = 0;
+    std::vector<int> statusAtConfirm;
     methods.add("FILE", [&](clsPacket& pkt, const std::shared_ptr<clsSocket>& sock,
                             const std::string& source) {
         flagged += hasFlag(pkt, "RF") ? 1 : 0;
@@ -304,27 +308,33 @@ TEST_F(TransferTest, RouteFileConfirmationSendsOneChunkPerConfirmation) {
     });
     methods.add("FILECONFIRM", [&](clsPacket& pkt, const std::shared_ptr<clsSocket>& sock,
                                    const std::string& source) {
-        const std::shared_ptr<clsFileSend> sender =
-            liveSender(*currentSession(), source, getText(pkt, "ReqID"));
-        committedAtConfirm.push_back(sender ? sender->completedProgress + 1 : -1);
+        const std::string reqID = getText(pkt, "ReqID");
+        if (const std::shared_ptr<clsFileSend> sender =
+                liveSender(*currentSession(), source, reqID)) {
+            mostUnconfirmed = std::max(mostUnconfirmed,
+                                       sender->completedProgress - sender->confirmedProgress);
+        }
+        ++confirmations;
+        statusAtConfirm.push_back(upload(a, reqID)->Status);
         confirmed(pkt, sock, source);
     });
     const std::vector<ReceivedFile> chunks = fetch(b, a, "\\paced.bin");
-    EXPECT_EQ(chunks.size(), 10U);
-    EXPECT_EQ(flagged, 10);
+    EXPECT_EQ(chunks.size(), 200U);
+    EXPECT_EQ(flagged, 200);
     EXPECT_TRUE(writeAtRanges(chunks, folder.file("paced")) == bytes);
-    ASSERT_TRUE(waitFor([&] { return committedAtConfirm.size() == 10; }));
-    for (size_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(committedAtConfirm[i], static_cast<int64_t>(i + 1) * 1024) << i;
-    }
-    // The sender ends with its last chunk confirmed, not merely sent.
+    ASSERT_TRUE(waitFor([&] { return confirmations == 200; }));
+    EXPECT_GT(mostUnconfirmed, 1024);  // more than one chunk at a time
+    EXPECT_EQ(std::count(statusAtConfirm.begin(), statusAtConfirm.end(), FS_Transferring), 200);
     EXPECT_EQ(upload(a, chunks.front().reqID)->Status, FS_Complete);
     EXPECT_TRUE(a->session()->fileSends.empty());
+    methods.add("FILE", file);
+    methods.add("FILECONFIRM", confirmed);
 }
 
-// A chunk is compressed ahead while the last one travels; once encryption
-// is switched on meanwhile, it must not go out compressed alone.
-TEST_F(TransferTest, AChunkCompressedAheadFollowsEncryptionSwitchedOn) {
+// Each chunk is packed as the session says when it goes: once encryption is
+// switched on mid-transfer, the chunks after are encrypted before they are
+// compressed, and the file still arrives whole.
+TEST_F(TransferTest, ChunksFollowEncryptionSwitchedOnMidTransfer) {
     const Peer a = addPeer(
         "A",
         {{"routeFiles", "True"}, {"filePacket", "1"}, {"useComp", "True"}, {"netPass", "secret"}},
@@ -332,10 +342,10 @@ TEST_F(TransferTest, AChunkCompressedAheadFollowsEncryptionSwitchedOn) {
     const Peer b = addPeer("B", {{"netPass", "secret"}});
     link(*b.node, *a.node);
     std::string text;
-    for (int line = 0; text.size() < 10 * 1024; ++line) {
+    for (int line = 0; text.size() < 400 * 1024; ++line) {
         text += "line " + std::to_string(line) + " of a text that compresses well\n";
     }
-    text.resize(10 * 1024);
+    text.resize(400 * 1024);
     tornel::test::writeFile(shared("text.txt"), text);
     DispatchTable& methods = library().methodHandlers;
     const MethodHandler file = *methods.find("FILE");
@@ -344,16 +354,20 @@ TEST_F(TransferTest, AChunkCompressedAheadFollowsEncryptionSwitchedOn) {
                             const std::string& source) {
         flags.push_back(getText(pkt, "Flags"));
         if (flags.size() == 3) {
-            a->session()->useEnc = true;  // the fourth chunk is compressed by now
+            a->session()->useEnc = true;
         }
         file(pkt, sock, source);
     });
     const std::vector<ReceivedFile> chunks = fetch(b, a, "\\text.txt");
     EXPECT_TRUE(writeAtRanges(chunks, folder.file("text")) == text);
-    ASSERT_EQ(flags.size(), 10U);
-    for (size_t i = 0; i < flags.size(); ++i) {
-        EXPECT_EQ(flags[i], i < 3 ? "RF,Z" : "RF,KE,Z") << i;
-    }
+    ASSERT_EQ(flags.size(), 400U);
+    const auto firstEncrypted = std::find(flags.begin(), flags.end(), "RF,KE,Z");
+    EXPECT_NE(firstEncrypted, flags.end());
+    EXPECT_TRUE(std::all_of(flags.begin(), firstEncrypted,
+                            [](const std::string& f) { return f == "RF,Z"; }));
+    EXPECT_TRUE(std::all_of(firstEncrypted, flags.end(),
+                            [](const std::string& f) { return f == "RF,KE,Z"; }));
+    methods.add("FILE", file);
 }
 
 // The serving node opened the connection: the requester's GET, and the
@@ -405,10 +419,14 @@ TEST_F(TransferTest, APushArrivesByteIdentical) {
     const std::vector<ReceivedFile> chunks = b.events->of("PUSH1");
     EXPECT_TRUE(writeAtRanges(chunks, folder.file("got")) == bytes);
     EXPECT_EQ(chunks.front().metadata, "m");
-    // The call's own FILE follows the first chunk: no data, no range.
+    // The call's own FILE follows the chunks its start sent: no data, no range.
     ASSERT_EQ(chunks.size(), 4U);
-    EXPECT_EQ(chunks[1].range + "|" + chunks[1].data + "|" + std::to_string(chunks[1].status),
-              "||1");
+    EXPECT_EQ(std::count_if(chunks.begin(), chunks.end(),
+                            [](const ReceivedFile& chunk) {
+                                return chunk.range.empty() && chunk.data.empty() &&
+                                       chunk.status == FS_Transferring;
+                            }),
+              1);
     const std::shared_ptr<cXFile> pushed = upload(a, "PUSH1");
     EXPECT_EQ(pushed->Resource, "pushed.bin");
     EXPECT_EQ(pushed->nodeID, b.id());
@@ -594,7 +612,7 @@ TEST_F(SlowTransferTest, AFileThatShrinksCancelsTheTransfer) {
     EXPECT_FALSE(a->events->errors.empty());  // the short read is reported
 }
 
-// The owner changes a shared file a third of the way through sending it: the
+// The owner changes a shared file before half of it is sent: the
 // transfer ends cancelled, never complete, and every byte that did arrive is
 // the old version's at its place, so the partial can be continued.
 TEST_F(TransferTest, AFileChangedWhileItIsSentNeverArrivesComplete) {
@@ -632,9 +650,13 @@ TEST_F(TransferTest, AFileChangedWhileItIsSentNeverArrivesComplete) {
             SCOPED_TRACE(std::string(c.how) + ", confirmation " + pacing);
             const std::string old = sharedFile("big.bin", Size);
             bool changed = false;
+            // Changed while the sender has half of it still to read: its
+            // window may hold more than what has arrived.
             b.events->onReceived = [&](const ReceivedFile& chunk) {
-                if (!changed && chunk.status == FS_Transferring &&
-                    b.events->received.size() * 262144 >= Size / 3) {
+                const std::shared_ptr<clsFileSend> sender =
+                    liveSender(*a->session(), b.id(), chunk.reqID);
+                if (!changed && chunk.status == FS_Transferring && sender &&
+                    sender->completedProgress < static_cast<int64_t>(Size / 2)) {
                     changed = true;
                     c.change(shared("big.bin"));
                 }

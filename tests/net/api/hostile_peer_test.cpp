@@ -187,8 +187,8 @@ TEST_F(HostilePeerTest, RecursiveListingsAreMadeOneAtATimeAndTheRestRefused) {
 // A share of 10 folders of 12 000 files with names of 160 characters: its
 // recursive listing would come to some 23 MB, beyond the 16 MiB an asker
 // takes. The node gives it up at that bound without building the rest,
-// growing by under 32 MiB, answers nothing for it (and tells why), and goes
-// on to the next listing.
+// growing by under 32 MiB, answers it with element 0 alone (and tells why),
+// and goes on to the next listing.
 TEST_F(HostilePeerTest, ARecursiveListingBeyondWhatAnAskerTakesIsGivenUpAtItsBound) {
     constexpr int kFolders = 10;
     constexpr int kFilesPerFolder = 12000;
@@ -215,9 +215,11 @@ TEST_F(HostilePeerTest, ARecursiveListingBeyondWhatAnAskerTakesIsGivenUpAtItsBou
     // whole one is over.
     ASSERT_TRUE(tornel::test::waitUntil([&] { return peer.answer("CONTENTS", "SMALL"); }, 60000));
     EXPECT_EQ(settingsValue(peer.answer("CONTENTS", "SMALL")->body, "1"), "one.txt");
-    EXPECT_EQ(peer.answer("CONTENTS", "WHOLE"), nullptr);
+    const WirePacket* whole = peer.answer("CONTENTS", "WHOLE");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(settingsValue(whole->body, "Count"), "0");
     EXPECT_LT(memory.growthMiB(), 32);
-    EXPECT_TRUE(errorLogged("The listing of \\ for RAW-PEER is not answered"));
+    EXPECT_TRUE(errorLogged("The listing of \\ for RAW-PEER is answered empty"));
 }
 
 TEST_F(HostilePeerTest, FileHashesAreMadeOneAtATimeAndTheRestRefused) {

@@ -2,7 +2,9 @@
 // whose lid closed) must not swallow routed traffic for ever: it is asked
 // with a PING once it has been quiet for a few Timeouts, closed when it does
 // not answer, and the next packet for a node behind it finds the other path.
-// A neighbour that answers the PING stays, however quiet it is otherwise.
+// A neighbour that answers the PING stays, however quiet it is otherwise. A
+// neighbour closed as hung takes its routes with it, and the link to it,
+// should it come back, carries nothing for others until it has answered.
 #include "node_fixture.h"
 
 #include "connection.h"
@@ -11,6 +13,8 @@
 #include "route_table.h"
 #include "socket_host.h"
 
+#include "support/free_port.h"
+#include "support/node_process.h"
 #include "support/raw_peer.h"
 #include "support/wait.h"
 
@@ -140,6 +144,89 @@ TEST_F(HungNeighbourTest, AHungNeighbourOnTheRouteIsClosedAndTheOtherPathAnswers
     EXPECT_TRUE(quiet.isConnected());
     EXPECT_TRUE(toB->isConnected);
     EXPECT_GE(a->Ping(e.id, 3000), 0);
+}
+
+// The mesh A-B, A-C, C-E, B-D, D-E, with C a node of its own process that A
+// keeps a link to: A reaches E through C, the shortest way. C is stopped
+// (its system still completes a connect to it): A closes its link to C as
+// hung and takes C's routes with it, and although the link comes back at
+// once, nothing for E goes into it again; A reaches E the long way, and
+// keeps reaching it.
+TEST_F(HungNeighbourTest, AStoppedNeighbourSwallowsNothingOnceClosedThoughItsLinkComesBack) {
+    library().timers->connection.setInterval(250);
+    link(b, a);
+    link(b, d);
+    link(d, e);
+    const int cPort = tornel::test::freePort();
+    tornel::test::NodeProcess c({"--name", "C", "--port", QString::number(cPort), "--set",
+                                 "nodeID=NODE-C", "--connect", QString::fromStdString(e.address())});
+    ASSERT_TRUE(c.started());
+    ASSERT_EQ(c.readyID(), "NODE-C");
+    ASSERT_TRUE(c.lineStartingWith("connectionEstab ").has_value());
+    ASSERT_FALSE(a->Connect("127.0.0.1:" + std::to_string(cPort), false, true).empty());
+    ASSERT_TRUE(waitUntil([&] { return connectionOf(a, "NODE-C") != nullptr; }));
+    const std::shared_ptr<clsSocket> toC = connectionOf(a, "NODE-C");
+    ASSERT_FALSE(a->getNodeInfo(e.id, false).empty());
+    const auto routeToE = [&] {
+        const SessionPtr own = a.session();
+        return own ? findRoute(*own, e.id) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        a->Ping(e.id, 1000);
+        return routeToE() == toC;
+    })) << "A never routed to E through C";
+
+    c.signal(SIGSTOP);
+    const int64_t stopped = realMs();
+    ASSERT_TRUE(waitUntil([&] { return a->Ping(e.id, 1000) >= 0; }, Generous))
+        << "E was not reached again";
+    const int64_t reachedAgain = realMs();
+    EXPECT_LT(reachedAgain - stopped, 10000);
+
+    // Many cycles of A's link to C coming back and being closed again.
+    int failed = 0;
+    int pings = 0;
+    const int64_t keptSince = realMs();
+    while (realMs() - keptSince < 8000) {
+        failed += a->Ping(e.id, 2000) < 0 ? 1 : 0;
+        ++pings;
+        tornel::test::letEventsRun(100);
+    }
+    EXPECT_EQ(failed, 0) << "of " << pings;
+    EXPECT_NE(routeToE(), toC);
+    EXPECT_GE(a.events->count("closed 127.0.0.1:" + std::to_string(cPort)), 2)
+        << "the link to C did not come back and close again";
+    c.signal(SIGCONT);
+}
+
+// A node in a process of its own asks a quiet neighbour with a PING and is
+// stopped at once (a suspended laptop, a loaded machine); the neighbour's
+// answer arrives while it stands still. Once it goes on, the answer counts:
+// the neighbour is kept.
+TEST(StoppedNodeTest, AnAnswerThatArrivedWhileTheNodeStoodStillKeepsTheNeighbour) {
+    const int port = tornel::test::freePort();
+    tornel::test::NodeProcess node(
+        {"--port", QString::number(port), "--set", "nodeID=STOPPED", "--set", "Timeout=300"});
+    ASSERT_TRUE(node.started());
+    ASSERT_EQ(node.readyID(), "STOPPED");
+    RawPeer neighbour("NEIGHBOUR");
+    ASSERT_TRUE(neighbour.connect(port));
+    // Its PONG is the node's last word; the neighbour says nothing more.
+    neighbour.send(neighbour.packet("PING", "STOPPED", {{"ReqID", "HELLO"}}));
+    ASSERT_TRUE(waitUntil([&] { return neighbour.answer("PONG", "HELLO") != nullptr; }));
+
+    ASSERT_TRUE(waitUntil([&] { return neighbour.count("PING") == 1; }, Generous))
+        << "the quiet neighbour was never asked";
+    node.signal(SIGSTOP);
+    const tornel::test::WirePacket& probe = neighbour.received.back();
+    neighbour.send(neighbour.packet("PONG", probe.field("Source"), {{"ReqID", probe.field("ReqID")}}));
+    // Stopped past the time the answer had, and more than a pass of its timer.
+    tornel::test::letEventsRun(12000);
+    node.signal(SIGCONT);
+
+    // Two passes of its timer and more: the link stays.
+    EXPECT_FALSE(node.lineStartingWith("connectionClosed ", 12000).has_value());
+    EXPECT_TRUE(neighbour.isConnected());
 }
 
 }  // namespace

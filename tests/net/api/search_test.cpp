@@ -282,10 +282,12 @@ class LinkedFolders {
     tornel::test::TempFolder folder_;
 };
 
-// File searches sent from `asker`, their answers recorded as they come.
+// File searches sent from `asker`, their answers recorded as they come
+// while it lives (answers still on their way when it goes are handled as
+// before it).
 class SearchAnswers {
   public:
-    SearchAnswers() {
+    SearchAnswers() : before_(*library().methodHandlers.find("SEARCHMATCH")) {
         library().methodHandlers.add(
             "SEARCHMATCH",
             [this](clsPacket& pkt, const std::shared_ptr<clsSocket>&, const std::string&) {
@@ -304,7 +306,14 @@ class SearchAnswers {
         ASSERT_TRUE(switchSession(sessionOf(*asker.node)));
         sendPacket(pkt);
     }
+    ~SearchAnswers() { library().methodHandlers.add("SEARCHMATCH", before_); }
+    SearchAnswers(const SearchAnswers&) = delete;
+    SearchAnswers& operator=(const SearchAnswers&) = delete;
+
     std::map<std::string, StringArray> answers;
+
+  private:
+    MethodHandler before_;
 };
 
 TEST_F(NodeSearchTest, AFileSearchOverLinkCyclesFindsEachFileOnce) {

@@ -85,20 +85,23 @@ TEST(ShareListing, ALinkLoopIsListedButNotEntered) {
     EXPECT_EQ(listing, (StringArray{"", "deeper\\", "deeper\\up\\", "deeper\\x", "inner.txt"}));
 }
 
-TEST(ShareListing, AListingIsGivenUpPastItsBounds) {
+TEST(ShareListing, ARecursiveListingIsGivenUpPastItsBoundsAndOneLevelHasNone) {
     const qel::ScopedLibraryState state;
     const qel::test::ShareTree tree;
     const std::optional<StringArray> whole = listFolder(tree.share(), true);
     ASSERT_TRUE(whole);
+    const StringArray level = {"", "\\inlink\\", "\\sub\\", "\\b.txt", "\\song.mp3"};
 
     // Entries looked at: a listing that does not end within them has none.
     qel::library().shareWalkBounds.maxEntries = 3;
     EXPECT_EQ(listFolder(tree.share(), true), std::nullopt);
+    EXPECT_EQ(listFolder(tree.share(), false), level);
     qel::library().shareWalkBounds.maxEntries = 100;
     EXPECT_EQ(listFolder(tree.share(), true), whole);
     // Time: one whose deadline has passed.
     qel::library().shareWalkBounds = {1'000'000, -1};
-    EXPECT_EQ(listFolder(tree.share(), false), std::nullopt);
+    EXPECT_EQ(listFolder(tree.share(), true), std::nullopt);
+    EXPECT_EQ(listFolder(tree.share(), false), level);
 }
 
 TEST(ShareListing, AListingTakesEntriesWhileItsTextStaysWithinItsBound) {
@@ -110,6 +113,28 @@ TEST(ShareListing, AListingTakesEntriesWhileItsTextStaysWithinItsBound) {
     listing.endWalk();
     EXPECT_FALSE(listing.add("", false));  // four values are longer, even empty
     EXPECT_EQ(std::move(listing).take(), (StringArray{"", "d\\", "f1"}));
+}
+
+// However many entries of whatever lengths, a listing takes exactly those
+// whose text fits its bound: the entries' count crossing a power of ten
+// lengthens every later index and the "Count".
+TEST(ShareListing, AListingTakesExactlyTheEntriesThatFitItsBound) {
+    namespace st = qel::settings_text;
+    const auto entry = [](size_t i) { return std::string(i % 7, 'e'); };
+    for (const size_t fitting : {0, 8, 9, 10, 99, 100, 1000, 12345}) {
+        SCOPED_TRACE(fitting);
+        size_t valueBytes = 0;
+        for (size_t i = 0; i < fitting; ++i) {
+            valueBytes += entry(i).size();
+        }
+        qel::BoundedListing listing(
+            st::arrayTextLength(qel::ContentsArrayKey, fitting + 1, valueBytes));
+        size_t taken = 0;
+        while (listing.add(entry(taken), taken % 2 == 0)) {
+            ++taken;
+        }
+        EXPECT_EQ(taken, fitting);
+    }
 }
 
 class SeveralShares : public ::testing::Test {

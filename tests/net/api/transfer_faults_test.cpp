@@ -12,6 +12,7 @@
 
 #include "platform/socket_control.h"
 #include "support/process_resources.h"
+#include "support/raw_peer.h"
 #include "support/socket_recorder.h"
 
 #include <QApplication>
@@ -150,6 +151,15 @@ class TransferFaultTest : public TransferTest {
         EXPECT_TRUE(writeAtRanges(chunks, folder.file(copy)) == bytes);
         EXPECT_TRUE(
             waitUntil([&] { return upload(server, reqID)->Status == FS_Complete; }, Generous));
+    }
+
+    // The bytes `receiver` got of `reqID` so far.
+    static int64_t bytesReceived(const Peer& receiver, const std::string& reqID) {
+        int64_t bytes = 0;
+        for (const ReceivedFile& chunk : receiver.events->of(reqID)) {
+            bytes += static_cast<int64_t>(chunk.data.size());
+        }
+        return bytes;
     }
 
     // The serving node has let the transfer go: no sender, the file closed,
@@ -425,7 +435,8 @@ TEST_F(TransferFaultTest, AReusedRequestIDLeavesTheRunningTransferWhole) {
 }
 
 // A node that saw a chunk go by sends a FILECONFIRM with the confirmation's
-// ID before the receiver does: the receiver's own still counts.
+// ID, and the sender takes it in before the receiver's own: only the
+// receiver's counts, and the transfer ends with every chunk confirmed.
 TEST_F(TransferFaultTest, AConfirmationSentFirstByAThirdNodeDoesNotStallTheTransfer) {
     const Peer a = addPeer("A", {{"routeFiles", "True"}, {"filePacket", "1"}}, true);
     const Peer b = addPeer("B");
@@ -434,44 +445,222 @@ TEST_F(TransferFaultTest, AConfirmationSentFirstByAThirdNodeDoesNotStallTheTrans
     link(*c.node, *a.node);
     const std::string bytes = sharedFile("paced.bin", 8 * 1024);
     DispatchTable& methods = library().methodHandlers;
-    const MethodHandler file = *methods.find("FILE");
     const MethodHandler confirmed = *methods.find("FILECONFIRM");
     int forged = 0;
-    int forgedSeen = 0;
-    methods.add("FILECONFIRM",
-                [&, confirmed](clsPacket& pkt, const std::shared_ptr<clsSocket>& sock,
-                               const std::string& source) {
-                    forgedSeen += source == c.id() ? 1 : 0;
-                    confirmed(pkt, sock, source);
-                });
-    methods.add("FILE", [&, file](clsPacket& pkt, const std::shared_ptr<clsSocket>& sock,
-                                  const std::string& source) {
-        if (currentSession() == b->session() && hasFlag(pkt, "RF")) {
-            // C forges the confirmation of this chunk, and A takes it in first.
-            clsPacket forgery;
-            forgery.Method = "FILECONFIRM";
-            AddField(forgery, "ReqID", getText(pkt, "ReqID"));
-            AddField(forgery, "Destination", a.id());
-            AddField(forgery, "ID", getText(pkt, "ID") + "RF");
-            sendFrom(*c.node, forgery);
+    bool completeBeforeTheLast = false;
+    methods.add("FILECONFIRM", [&](clsPacket& pkt, const std::shared_ptr<clsSocket>& sock,
+                                   const std::string& source) {
+        if (source == b.id()) {
+            // C's copy of the receiver's confirmation arrives first.
+            clsPacket forgery = pkt;
+            confirmed(forgery, sock, c.id());
             ++forged;
-            const int expected = forged;
-            EXPECT_TRUE(waitUntil([&] { return forgedSeen == expected; }, Generous));
-            ASSERT_TRUE(switchSession(sessionOf(*b.node->node)));
+            const std::shared_ptr<cXFile> record = upload(a, getText(pkt, "ReqID"));
+            completeBeforeTheLast = completeBeforeTheLast || record->Status == FS_Complete;
         }
-        file(pkt, sock, source);
+        confirmed(pkt, sock, source);
     });
     const std::string reqID = b.api().requestFile("\\paced.bin", a.id());
     ASSERT_TRUE(waitUntil([&] { return b.events->ended(reqID); }, Generous));
     const std::vector<ReceivedFile> chunks = b.events->of(reqID);
     EXPECT_EQ(chunks.back().status, FS_Complete);
     EXPECT_EQ(chunks.size(), 8U);
-    EXPECT_EQ(forged, 8);
     EXPECT_TRUE(writeAtRanges(chunks, folder.file("paced")) == bytes);
     // The last confirmation, the receiver's own, ends the sender.
     EXPECT_TRUE(waitUntil([&] { return upload(a, reqID)->Status == FS_Complete; }, Generous));
-    methods.add("FILE", file);
+    EXPECT_EQ(forged, 8);
+    EXPECT_FALSE(completeBeforeTheLast);
     methods.add("FILECONFIRM", confirmed);
+}
+
+// A - C - B and A - B: the direct link drops when B holds half of the file.
+// A asks B where it stands (by way of C) and goes on after the last byte B
+// holds, so that what A sends again is no more than what was under way when
+// the link dropped, whether B's confirmations paced the transfer or the
+// connection's writes did.
+TEST_F(TransferFaultTest, AResumedTransferSendsAgainNoMoreThanWasUnderWay) {
+    struct Case {
+        const char* what;
+        bool routeFiles;
+        bool droppedBySender;
+    };
+    const Case cases[] = {
+        {"drain pacing, dropped by the receiver", false, false},
+        {"drain pacing, dropped by the sender", false, true},
+        {"confirmed, dropped by the receiver", true, false},
+        {"confirmed, dropped by the sender", true, true},
+    };
+    constexpr int64_t Size = 24 << 20;
+    const std::string bytes = sharedFile("resumed.bin", Size);
+    int tag = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "R" + std::to_string(++tag);
+        Peer server = addPeer(
+            "A" + name, {{"filePacket", "16"}, {"routeFiles", c.routeFiles ? "True" : "False"}},
+            true);
+        const Triangle t = triangle(std::move(server), name);
+        const Peer& a = t.a;
+        const Peer& b = t.b;
+
+        const std::string reqID = b.api().requestFile("\\resumed.bin", a.id());
+        std::shared_ptr<clsFileSend> sender;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (sender = liveSender(*a->session(), b.id(), reqID)) != nullptr; },
+            Generous));
+        ASSERT_TRUE(waitUntil([&] { return bytesReceived(b, reqID) >= Size / 2; }, Generous));
+        ASSERT_NO_FATAL_FAILURE(dropDirectLink(t, c.droppedBySender));
+        ASSERT_NO_FATAL_FAILURE(expectArrivedWhole(b, a, reqID, bytes, "resumed" + name));
+        EXPECT_LE(sender->handedBytes() - Size, transfer_limits::MaxWindowBytes)
+            << sender->handedBytes();
+    }
+}
+
+// B goes mid-transfer and comes back as a new node under the same ID, which
+// no longer follows the transfer. A, which keeps another neighbour, asks it
+// where it stands once it is back: B's answer names nothing it holds, and B
+// refuses the chunks that follow, once. A stops, having sent B no more than
+// one window since.
+TEST_F(TransferFaultTest, AReceiverStartedAgainStopsItsSenderWithinAWindow) {
+    constexpr int64_t Size = 24 << 20;
+    sharedFile("again.bin", Size);
+    const std::string path = shared("again.bin");
+    for (const bool routeFiles : {false, true}) {
+        SCOPED_TRACE(routeFiles ? "confirmed" : "drain pacing");
+        const std::string name = routeFiles ? "S1" : "S0";
+        const Peer a = addPeer("A" + name,
+                               {{"filePacket", "16"},
+                                {"Timeout", "10000"},
+                                {"routeFiles", routeFiles ? "True" : "False"}},
+                               true);
+        const Peer c = addPeer("C" + name);
+        link(*c.node, *a.node);
+        const Peer b = addPeer("B" + name);
+        link(*b.node, *a.node);
+        const std::string reqID = b.api().requestFile("\\again.bin", a.id());
+        std::shared_ptr<clsFileSend> sender;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (sender = liveSender(*a->session(), b.id(), reqID)) != nullptr; },
+            Generous));
+        ASSERT_TRUE(waitUntil([&] { return bytesReceived(b, reqID) >= Size / 4; }, Generous));
+        const std::string bID = b.id();
+        b.api().shutDown();
+        ASSERT_TRUE(waitUntil(
+            [&] { return sender->state() != clsFileSend::State::Sending; }, Generous));
+        const int64_t handedBefore = sender->handedBytes();
+
+        int refusals = 0;
+        DispatchTable& methods = library().methodHandlers;
+        const MethodHandler file = *methods.find("FILE");
+        methods.add("FILE", [&](clsPacket& pkt, const std::shared_ptr<clsSocket>& sock,
+                                const std::string& source) {
+            refusals += currentSession() == a->session() && source == bID &&
+                                getText(pkt, "FileStatus") == "3"
+                            ? 1
+                            : 0;
+            file(pkt, sock, source);
+        });
+        TestNode& again = addNode("B" + name + "again", {{"nodeID", bID}});
+        again.id = bID;
+        auto events = std::make_shared<TransferEvents>();
+        events->expects = [](const std::string&) { return false; };
+        again.events = events;
+        again.session()->owner = events;
+        link(again, *a.node);
+        EXPECT_TRUE(waitUntil([&] { return letGo(a, bID, reqID, path); }, Generous));
+        EXPECT_LE(sender->handedBytes() - handedBefore, transfer_limits::MaxWindowBytes);
+        EXPECT_TRUE(waitUntil([&] { return refusals >= 1; }, Generous));
+        a.api().sendMessage("after", bID);  // arrives after anything sent before it
+        EXPECT_TRUE(waitUntil([&] { return !events->messages.empty(); }, Generous));
+        EXPECT_EQ(refusals, 1);
+        methods.add("FILE", file);
+    }
+}
+
+// A receiver told of chunks of a transfer it does not follow answers their
+// sender once per transfer with a FILE of status 3, confirms none of them and
+// never answers a cancel.
+TEST_F(TransferFaultTest, ChunksOfATransferNotFollowedAreRefusedOnce) {
+    const Peer receiver = addPeer("RECEIVER");
+    receiver.events->expects = [](const std::string&) { return false; };
+    tornel::test::RawPeer stranger("STRANGER");
+    ASSERT_TRUE(stranger.connect(receiver->port));
+    const auto chunk = [&](const std::string& reqID, int index, const std::string& status) {
+        const std::string first = std::to_string(index * 10);
+        stranger.send(stranger.packet("FILE", receiver.id(),
+                                      {{"ReqID", reqID},
+                                       {"FileStatus", status},
+                                       {"Metadata", ""},
+                                       {"Flags", "RF"},
+                                       {"Content-Range", first + "-" +
+                                                             std::to_string(index * 10 + 9) +
+                                                             "/1000"}},
+                                      std::string(10, 'x')));
+    };
+    for (int i = 0; i < 20; ++i) {
+        chunk("STRAY", i, "1");
+        chunk("OTHER", i, i == 19 ? "2" : "1");
+        chunk("CANCELLED", i, "3");
+    }
+    stranger.send(stranger.packet("PING", receiver.id(), {{"ReqID", "AFTER"}}));
+    ASSERT_TRUE(waitUntil([&] { return stranger.answer("PONG", "AFTER") != nullptr; }, Generous));
+    std::map<std::string, int> refusals;
+    for (const tornel::test::WirePacket& packet : stranger.received) {
+        EXPECT_NE(packet.method, "FILECONFIRM");
+        if (packet.method == "FILE") {
+            EXPECT_EQ(packet.field("FileStatus"), "3");
+            EXPECT_EQ(packet.field("Destination"), "STRANGER");
+            ++refusals[packet.field("ReqID")];
+        }
+    }
+    EXPECT_EQ(refusals, (std::map<std::string, int>{{"OTHER", 1}, {"STRAY", 1}}));
+    EXPECT_TRUE(receiver.events->received.empty());
+}
+
+// A receiver whose application stops taking the blocks of a transfer (its
+// download was stopped, and the cancel never reached the sender) tells the
+// sender once, and the sender stops, its file closed and its record
+// cancelled.
+TEST_F(TransferFaultTest, ASenderStopsWhenItsReceiverNoLongerFollowsTheTransfer) {
+    sharedFile("dropped.bin", 8 << 20);
+    const std::string path = shared("dropped.bin");
+    for (const bool routeFiles : {false, true}) {
+        SCOPED_TRACE(routeFiles ? "confirmed" : "drain pacing");
+        const std::string name = routeFiles ? "N1" : "N0";
+        const Peer a = chunkServer("A" + name, routeFiles);
+        const Peer b = addPeer("B" + name);
+        link(*b.node, *a.node);
+        bool following = true;
+        b.events->expects = [&](const std::string&) { return following; };
+        b.events->onReceived = [&](const ReceivedFile&) { following = false; };
+        const std::string reqID = b.api().requestFile("\\dropped.bin", a.id());
+        EXPECT_TRUE(waitUntil([&] { return letGo(a, b.id(), reqID, path); }, Generous));
+        EXPECT_EQ(b.events->of(reqID).size(), 1U);
+        EXPECT_TRUE(a->session()->fileSends.empty());
+    }
+}
+
+// An upload to a receiver whose only connection closed ends within the
+// Timeout: no other connection could carry the receiver's answer.
+TEST_F(TransferFaultTest, AnUploadWhoseReceiversOnlyLinkClosedSettlesWithinTheTimeout) {
+    constexpr int64_t Timeout = 10000;  // ms, the program's
+    sharedFile("alone.bin", 8 << 20);
+    const std::string path = shared("alone.bin");
+    for (const bool routeFiles : {false, true}) {
+        SCOPED_TRACE(routeFiles ? "confirmed" : "drain pacing");
+        const std::string name = routeFiles ? "L1" : "L0";
+        const Peer a = addPeer("A" + name,
+                               {{"filePacket", "1"},
+                                {"Timeout", std::to_string(Timeout)},
+                                {"routeFiles", routeFiles ? "True" : "False"}},
+                               true);
+        const Peer b = addPeer("B" + name);
+        link(*b.node, *a.node);
+        const std::string reqID = b.api().requestFile("\\alone.bin", a.id());
+        ASSERT_TRUE(waitUntil([&] { return !b.events->of(reqID).empty(); }, Generous));
+        b.api().disconnectAll();
+        EXPECT_TRUE(waitUntil([&] { return letGo(a, b.id(), reqID, path); }, Timeout));
+    }
 }
 
 // A sends a file through a relay to a receiver that is not its neighbour.
@@ -527,7 +716,7 @@ TEST_F(TransferFaultTest, ATransferThroughARelayIsPacedByItsReceiversConfirmatio
     EXPECT_EQ(unflagged, 0);
     EXPECT_TRUE(writeAtRanges(chunks, folder.file("large")) == bytes);
     EXPECT_TRUE(toReceiver() && toReceiver()->isConnected);
-    EXPECT_LE(mostQueued, transfer_limits::UnconfirmedWindowBytes + (1 << 20));
+    EXPECT_LE(mostQueued, bounds.maxQueuedBytes / 4 + (1 << 20));
     EXPECT_FALSE(aWaited);
     EXPECT_TRUE(waitUntil([&] { return upload(a, "LARGE")->Status == FS_Complete; }, Generous));
 }

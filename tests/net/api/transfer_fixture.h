@@ -41,10 +41,13 @@ struct RequestSeen {
 };
 
 // An application that takes every FILE, pushes and notices alike, so that
-// the tests see all the engine hands on.
+// the tests see all the engine hands on; or, with `expects`, those of the
+// requests it names.
 class TransferEvents : public RecordedEvents {
   public:
-    void FileExpected(std::string&, std::string&, bool& Expected) override { Expected = true; }
+    void FileExpected(std::string& reqID, std::string&, bool& Expected) override {
+        Expected = !expects || expects(reqID);
+    }
     void FileReceived(std::string& reqID, std::string& strData, std::shared_ptr<cXRange>& Range,
                       enmFileStatus& fileStatus, Variant& Metadata) override {
         std::string range;
@@ -93,6 +96,7 @@ class TransferEvents : public RecordedEvents {
 
     std::vector<ReceivedFile> received;
     std::vector<RequestSeen> requests;
+    std::function<bool(const std::string& reqID)> expects;
     std::function<void(const ReceivedFile&)> onReceived;
     std::function<void(std::string& fullPath, std::shared_ptr<cXRange>& Range, bool& TakeNoAction)>
         onRequest;

@@ -2,6 +2,9 @@
 #include "node_fixture.h"
 
 #include "error_codes.h"
+#include "header_budget.h"
+#include "library_state.h"
+#include "socket_host.h"
 #include "pending_packet.h"
 #include "reconnect_backoff.h"
 #include "send_pipeline.h"
@@ -10,6 +13,10 @@
 #include "platform/runtime_error.h"
 #include "platform/timer.h"
 #include "support/silent_caller.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -371,7 +378,7 @@ TEST(ReconnectBackoff, BacksOffOnlyAPeerThatDropsBeforeACompletePacketArrives) {
     // each later one waits 1 s, doubling to a minute.
     for (const int64_t delay : {0, 1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}) {
         backoff.established();
-        backoff.dropped(now);
+        backoff.ended(now, true);
         if (delay > 0) {
             EXPECT_FALSE(backoff.due(now + delay - 1)) << delay;
         }
@@ -383,19 +390,27 @@ TEST(ReconnectBackoff, BacksOffOnlyAPeerThatDropsBeforeACompletePacketArrives) {
     backoff.packetArrived();
     EXPECT_TRUE(backoff.due(now));
     for (int drop = 0; drop < 8; ++drop) {  // a link that carries packets every time
-        backoff.dropped(now);
+        backoff.ended(now, true);
         EXPECT_TRUE(backoff.due(now)) << drop;
         backoff.established();
         backoff.packetArrived();
     }
-    backoff.dropped(now);
+    backoff.ended(now, true);
     backoff.established();
-    backoff.dropped(now);  // the next life carried nothing: back-off begins again
+    backoff.ended(now, true);  // the next life carried nothing: back-off begins again
     EXPECT_TRUE(backoff.due(now));
     backoff.established();
-    backoff.dropped(now);
+    backoff.ended(now, true);
     EXPECT_FALSE(backoff.due(now + 999));
     EXPECT_TRUE(backoff.due(now + 1000));
+
+    // An end the node decided (a watch, a bound) is no drop, however early.
+    ReconnectBackoff closedHere;
+    for (int end = 0; end < 4; ++end) {
+        closedHere.established();
+        closedHere.ended(now, false);
+        EXPECT_TRUE(closedHere.due(now)) << end;
+    }
 }
 
 // A server that goes away after carrying packets (closing its end, or with
@@ -469,6 +484,40 @@ TEST_F(ConnectionManagerTest, AMaintainedConnectionToAPeerThatDropsItAtOnceBacks
     EXPECT_LE(a.events->count("req "), 3);
 }
 
+// A server that starts a packet header on every connection and never ends
+// it: the node ends its maintained connection for the header's time, which
+// is no drop of the peer's, and so connects again at once every time.
+TEST_F(ConnectionManagerTest, AnEndForAHeadersTimeIsNoDropAndReconnectsAtOnce) {
+    platform::ScopedTestClock clock;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::vector<QTcpSocket*> accepted;  // owned by the server
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            socket->write("GET \\file QEL/2.1\r\nX-Unended: ");
+            accepted.push_back(socket);
+        }
+    });
+    const std::string id = connect(b, loopback(server.serverPort()), true);
+    ASSERT_FALSE(id.empty());
+    const std::shared_ptr<clsSocket> kept = connection(id);
+    const int64_t maxWait = library().headerBudget.bounds.maxWaitMs;
+    for (size_t round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(waitFor([&] {
+            return accepted.size() == round && library().headerBudget.unfinishedHeaders() == 1;
+        }));
+        clock.advance(maxWait);
+        socketHost().timSck_Timer();
+        clock.advance(1);
+        socketHost().timSck_Timer();
+        EXPECT_EQ(b.events->count("closed "), static_cast<int>(round));
+        // Back without another pass of the connection timer.
+        EXPECT_TRUE(waitFor([&] { return accepted.size() == round + 1; }, 5000));
+    }
+    EXPECT_TRUE(kept->Maintain);
+}
+
 TEST_F(ConnectionManagerTest, APeerThatStopsReadingIsClosedAtTheBoundsWhileTheNodeGoesOn) {
     platform::ScopedTestClock clock;
     const int port = listen(a);
@@ -499,7 +548,8 @@ TEST_F(ConnectionManagerTest, APeerThatStopsReadingIsClosedAtTheBoundsWhileTheNo
         waitFor([] { return false; }, 300);
         socketHost().timSck_Timer();
         clock.advance(row.advanceMs);
-        // A stall closes once two passes in a row see it.
+        // A stall closes at a pass past its bound whose pass before, in step
+        // with it, saw no progress: the pass after the clock jumped only looks.
         socketHost().timSck_Timer();
         socketHost().timSck_Timer();
         EXPECT_FALSE(toPeer->isConnected);

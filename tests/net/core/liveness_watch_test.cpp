@@ -4,26 +4,36 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace qel {
 namespace {
 
-using Verdict = LivenessWatch::Verdict;
-
 constexpr int64_t kQuiet = 1'000;
 constexpr int64_t kAnswer = 500;
+constexpr int64_t kInterval = 250;
+
+// One pass over the watch at `nowMs`: whether it took the peer for hung.
+bool hungAt(LivenessWatch& watch, int64_t nowMs, int64_t unread = 0, int64_t waiting = 0) {
+    const std::optional<EndReason> verdict =
+        watch.check(WatchPass{nowMs, kInterval}, unread, waiting, kAnswer);
+    EXPECT_TRUE(!verdict || *verdict == EndReason::PeerSilent);
+    return verdict.has_value();
+}
 
 TEST(LivenessWatch, APeerHandedPacketsThatSendsNothingIsProbedThenTakenForHung) {
     LivenessWatch watch;
-    EXPECT_EQ(watch.check(1'000'000, 0, kQuiet, kAnswer), Verdict::Alive);  // handed nothing
+    EXPECT_FALSE(hungAt(watch, 1'000'000));  // handed nothing
+    EXPECT_FALSE(watch.probeDue(1'000'000, kQuiet));
     watch.wrote(100);
     watch.wrote(900);  // its silence counts from the first packet
-    EXPECT_EQ(watch.check(100 + kQuiet - 1, 0, kQuiet, kAnswer), Verdict::Alive);
-    EXPECT_EQ(watch.check(100 + kQuiet, 0, kQuiet, kAnswer), Verdict::Probe);
+    EXPECT_FALSE(watch.probeDue(100 + kQuiet - 1, kQuiet));
+    EXPECT_TRUE(watch.probeDue(100 + kQuiet, kQuiet));
     watch.probed(2'000);
     watch.wrote(2'000);  // the PING itself
-    EXPECT_EQ(watch.check(2'000 + kAnswer - 1, 0, kQuiet, kAnswer), Verdict::Alive);
-    EXPECT_EQ(watch.check(2'000 + kAnswer, 0, kQuiet, kAnswer), Verdict::Hung);
+    EXPECT_FALSE(watch.probeDue(5'000, kQuiet));  // asked once
+    EXPECT_FALSE(hungAt(watch, 2'000 + kAnswer - 1));
+    EXPECT_TRUE(hungAt(watch, 2'000 + kAnswer));
 }
 
 TEST(LivenessWatch, APeerThatAnswersStaysHoweverQuiet) {
@@ -32,12 +42,36 @@ TEST(LivenessWatch, APeerThatAnswersStaysHoweverQuiet) {
     for (int round = 0; round < 5; ++round) {
         watch.wrote(now);
         now += kQuiet;
-        ASSERT_EQ(watch.check(now, 0, kQuiet, kAnswer), Verdict::Probe) << round;
+        ASSERT_TRUE(watch.probeDue(now, kQuiet)) << round;
         watch.probed(now);
         now += kAnswer - 1;
-        watch.heard();  // the PONG
-        EXPECT_EQ(watch.check(now + 100 * kQuiet, 0, kQuiet, kAnswer), Verdict::Alive) << round;
+        watch.heard(40);  // the PONG
+        EXPECT_FALSE(hungAt(watch, now + 100 * kQuiet)) << round;
+        EXPECT_FALSE(hungAt(watch, now + 100 * kQuiet + 1)) << round;
     }
+}
+
+// The answer came while this process stood still: it waits unread when the
+// watch next looks, and counts as an answer. So do bytes that arrived just
+// before a pass and are not read yet.
+TEST(LivenessWatch, AnAnswerThatWaitsUnreadIsAnAnswer) {
+    LivenessWatch watch;
+    watch.wrote(0);
+    watch.probed(kQuiet);
+    EXPECT_FALSE(hungAt(watch, kQuiet + kInterval));
+    EXPECT_FALSE(hungAt(watch, kQuiet + 40 * kAnswer, 60));  // after the pause: unread
+    EXPECT_FALSE(hungAt(watch, kQuiet + 40 * kAnswer + kInterval, 60));
+    watch.heard(60);
+    EXPECT_FALSE(hungAt(watch, kQuiet + 40 * kAnswer + 2 * kInterval));
+    EXPECT_FALSE(hungAt(watch, kQuiet + 40 * kAnswer + 3 * kInterval));
+
+    // Stood still with nothing from the peer: the pass after the pause only
+    // looks, the next one judges.
+    LivenessWatch hung;
+    hung.wrote(0);
+    hung.probed(kQuiet);
+    EXPECT_FALSE(hungAt(hung, kQuiet + 40 * kAnswer));
+    EXPECT_TRUE(hungAt(hung, kQuiet + 40 * kAnswer + kInterval));
 }
 
 // While a backlog of ours waits to leave, the peer is reading slowly, not
@@ -49,15 +83,17 @@ TEST(LivenessWatch, APeerWithBytesOfOursStillWaitingIsNotSilentYet) {
     int64_t now = 0;
     for (int pass = 0; pass < 10; ++pass) {
         now += kQuiet;
-        EXPECT_EQ(watch.check(now, 1024 * 1024, kQuiet, kAnswer), Verdict::Alive) << pass;
+        EXPECT_FALSE(hungAt(watch, now, 0, 1024 * 1024)) << pass;
+        EXPECT_FALSE(watch.probeDue(now, kQuiet)) << pass;
     }
-    EXPECT_EQ(watch.check(now + kQuiet, LivenessWatch::BacklogBytes, kQuiet, kAnswer),
-              Verdict::Probe);
-    watch.probed(now + kQuiet);
-    EXPECT_EQ(watch.check(now + kQuiet + kAnswer, LivenessWatch::BacklogBytes + 1, kQuiet, kAnswer),
-              Verdict::Alive);  // the PING waits behind a backlog
-    EXPECT_EQ(watch.check(now + kQuiet + 2 * kAnswer - 1, 0, kQuiet, kAnswer), Verdict::Alive);
-    EXPECT_EQ(watch.check(now + kQuiet + 2 * kAnswer, 0, kQuiet, kAnswer), Verdict::Hung);
+    now += kQuiet;
+    EXPECT_FALSE(hungAt(watch, now, 0, LivenessWatch::BacklogBytes));
+    ASSERT_TRUE(watch.probeDue(now, kQuiet));
+    watch.probed(now);
+    // The PING waits behind a backlog.
+    EXPECT_FALSE(hungAt(watch, now + kAnswer, 0, LivenessWatch::BacklogBytes + 1));
+    EXPECT_FALSE(hungAt(watch, now + 2 * kAnswer - 1));
+    EXPECT_TRUE(hungAt(watch, now + 2 * kAnswer));
 }
 
 TEST(LivenessWatch, TheBoundsAreTimeoutsWithinTheStallBounds) {

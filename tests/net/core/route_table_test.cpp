@@ -42,6 +42,22 @@ TEST(RouteText, AppendsAndReversesItemsIgnoringEmptyOnes) {
     EXPECT_EQ(reverseRoute(",A,,B,"), "B,A");
 }
 
+// A neighbour closed as hung takes every route holding it with it, whatever
+// its place in them; the others keep their order, in front.
+TEST_F(RouteTableTest, ForgetsEveryRouteThroughANeighbourAndKeepsTheRestInOrder) {
+    for (const char* route : {"E,H,C", "A,B,C", "C,H", "H", "X,Y", "HH,C"}) {
+        learn(route);
+    }
+    ASSERT_EQ(stored(), places({"HH,C", "X,Y,C", "E,H,C", "C,H", "A,B,C"}));
+    forgetRoutesThrough(table(), "H");
+    EXPECT_EQ(stored(), places({"HH,C", "X,Y,C", "A,B,C"}));
+    forgetRoutesThrough(table(), "");  // no node: nothing
+    forgetRoutesThrough(table(), "Q");
+    EXPECT_EQ(stored(), places({"HH,C", "X,Y,C", "A,B,C"}));
+    learn("D");
+    EXPECT_EQ(stored(), places({"D,C", "HH,C", "X,Y,C", "A,B,C"}));
+}
+
 TEST_F(RouteTableTest, LearnsRoutesMostRecentFirstAndMovesKnownOnesToTheFront) {
     learn("A,B");
     EXPECT_EQ(stored(), places({"A,B,C"}));

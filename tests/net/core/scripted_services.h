@@ -24,7 +24,7 @@ class ScriptedServices final : public CoreConnectionServices {
     void sendInfo(const std::string& destination, const std::shared_ptr<clsSocket>& c) override {
         info ? info(destination, c) : CoreConnectionServices::sendInfo(destination, c);
     }
-    void fileChunkWritten(Session& s, const clsPendingPkt& chunk,
+    void fileChunkWritten(Session& s, clsPendingPkt& chunk,
                           const std::shared_ptr<clsSocket>& c) override {
         chunkWritten ? chunkWritten(s, chunk, c)
                      : CoreConnectionServices::fileChunkWritten(s, chunk, c);

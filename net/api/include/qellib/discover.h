@@ -28,7 +28,9 @@ class cQELDiscover {
     // for 255 such ranges one after another, each with its own wait) and
     // collects answers for `Timeout` ms per range. Element 0 is "", then the
     // TCP address (IP ":" port) of each node heard, in the order first
-    // heard; the node's own address only with its "seeSelf" setting. Errors:
+    // heard, except that every sender's first address comes before any
+    // sender's second (a sender of many addresses never pushes the others
+    // back); the node's own address only with its "seeSelf" setting. Errors:
     // 119 when not discoverable (result [""]), 120 for a range ending in "."
     // and 121 for any other number of parts (no elements).
     StringArray discoverNodes(int64_t Timeout = 3000, const std::string& strIPRange = {});

@@ -122,6 +122,13 @@ class cQEL {
     // that is not shared.
     typFileInfo getFileInfo(std::string& remotePath, const std::string& nodeID,
                             bool skipHash = true, int64_t waitMs = 0);
+    // The same question without waiting: it goes out at once and `answered`
+    // gets the answer later, from the event loop, never inside this call:
+    // none when no answer came in time (or the path climbs up), size -1
+    // for a file the node does not share. A node shut down first answers
+    // nothing.
+    void askFileInfo(const std::string& remotePath, const std::string& nodeID, bool skipHash,
+                     int64_t waitMs, FileInfoAnswer answered);
     // Asks the node `nodeID` for the file at `remotePath` (as given), the
     // bytes `Range` names or the whole file. Returns the request's ID; the
     // file arrives as FileReceived events under it, one per chunk, each

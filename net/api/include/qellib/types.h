@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 // The public records and enumerations of qellib's interface.
@@ -39,6 +41,9 @@ struct typFileInfo {
     int64_t lngSize = -1;  // -1: the file does not exist, or no answer came
     std::string strHash;   // MD5 digest as text, or empty
 };
+
+// Gets the answer to cQEL::askFileInfo: none when no answer came in time.
+using FileInfoAnswer = std::function<void(const std::optional<typFileInfo>&)>;
 
 // One search hit.
 struct typSearchResult {

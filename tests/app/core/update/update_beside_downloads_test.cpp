@@ -42,8 +42,8 @@ TEST_F(UpdateBesideDownloadsTest, DownloadsRunningDuringAnUpdateStillComplete) {
     download("b.bin");
     ASSERT_TRUE(ended(1));
     ASSERT_TRUE(ended(2));
-    EXPECT_EQ(record(1)->Status, DL_Complete);
-    EXPECT_EQ(record(2)->Status, DL_Complete);
+    EXPECT_EQ(record(1)->Status(), DL_Complete);
+    EXPECT_EQ(record(2)->Status(), DL_Complete);
     EXPECT_TRUE(readFile(local("a.bin")) == first);
     EXPECT_TRUE(readFile(local("b.bin")) == second);
     EXPECT_TRUE(state.controller->selfUpdate->updating());
