@@ -195,9 +195,9 @@ TEST_F(VanishedPeerTest, AStoppedRowResumedIsSentAgainOnlyWhatWasUnderWay) {
     const std::string bytes = aliceFile("big.bin", Size);
     const std::shared_ptr<cDownload> dl = download("big.bin", kAliceID);
     ASSERT_TRUE(waitUntil(
-        [&] { return dl->bytesPresent() >= Size * 3 / 4 || dl->Status != DL_Downloading; },
+        [&] { return dl->bytesPresent() >= Size * 3 / 4 || isFinished(*dl); },
         30000));
-    ASSERT_EQ(dl->Status, DL_Downloading);
+    ASSERT_EQ(dl->Status(), DL_Downloading);
     dl->cancelOp();
     resumeToTheEnd(dl, bytes);
     const std::shared_ptr<cDownload> again = bob.state.downloads.item(1);
