@@ -12,6 +12,8 @@
 #include "platform/runtime_error.h"
 #include "platform/scoped_assignment.h"
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +84,7 @@ void clsSocket::resetStreams() {
     const bool wasWaiting = std::exchange(waitingForRoom_, false);  // gone with the stream
     library().headerBudget.forget(*this);
     packetOut.reset();
+    writeGroup_.clear();
     Sending = false;
     outPending.clear();
     queued_.reset();
@@ -206,8 +209,17 @@ void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
 }
 
 void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
+    writeGroup_.clear();
+    writeGroup_.push_back(Pend);
+    writeGroup();
+}
+
+// Hands the packets of writeGroup_ to the control as one write; packetOut is
+// the last of them. A write the control refuses is reported and leaves the
+// connection free to write the next one.
+void clsSocket::writeGroup() {
     Sending = true;
-    packetOut = Pend;
+    packetOut = writeGroup_.back();
     const int64_t now = platform::tickCount();
     stallWatch_.writeStarted(now);
     liveness_.wrote(now);
@@ -215,18 +227,34 @@ void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
         if (sck_ == nullptr) {
             return false;
         }
-        sck_->sendData(Pend->strPacket, Pend->strBody);
+        std::array<std::string_view, platform::SocketControl::MaxPieces> pieces;
+        size_t count = 0;
+        for (const std::shared_ptr<clsPendingPkt>& packet : writeGroup_) {
+            pieces[count++] = packet->strPacket;
+            pieces[count++] = packet->strBody;
+        }
+        sck_->sendData(std::span(pieces.data(), count));
         return true;
     });
     if (!written) {
         Sending = false;  // no completion will come for it
-        queued_.remove(Pend->wireSize(), Pend->forwarded);
+        for (const std::shared_ptr<clsPendingPkt>& packet : writeGroup_) {
+            queued_.remove(packet->wireSize(), packet->forwarded);
+        }
+        writeGroup_.clear();
         queued_.settleIfDrained(library().outgoingBounds);
     }
 }
 
-// Writes the oldest waiting packet, skipping any the control refuses; once
-// the control is no longer connected, the waiting packets are dropped.
+// Small packets (confirmations, answers, notices: never a file chunk, whose
+// completion paces its transfer) that wait together leave in one write.
+bool clsSocket::joinsGroup(const clsPendingPkt& packet) {
+    return !packet.fileProgress && packet.wireSize() <= MaxGroupedPacketBytes;
+}
+
+// Writes the oldest waiting packet, with the small ones waiting right behind
+// a small one, skipping any the control refuses; once the control is no
+// longer connected, the waiting packets are dropped.
 void clsSocket::writeNextWaiting() {
     while (!Sending && !outPending.empty()) {
         if (state() != SocketState::Connected) {
@@ -234,9 +262,17 @@ void clsSocket::writeNextWaiting() {
             queued_.emptied();
             return;
         }
-        const std::shared_ptr<clsPendingPkt> next = std::move(outPending.front());
-        outPending.pop_front();
-        sendPending(next);
+        writeGroup_.clear();
+        int64_t bytes = 0;
+        do {
+            bytes += outPending.front()->wireSize();
+            writeGroup_.push_back(std::move(outPending.front()));
+            outPending.pop_front();
+        } while (!outPending.empty() && joinsGroup(*writeGroup_.front()) &&
+                 joinsGroup(*outPending.front()) &&
+                 writeGroup_.size() < platform::SocketControl::MaxPieces / 2 &&
+                 bytes + outPending.front()->wireSize() <= MaxGroupBytes);
+        writeGroup();
     }
 }
 
@@ -300,7 +336,10 @@ void clsSocket::sendComplete() {
         if (!Sending) {
             return;  // nothing of ours in flight (the write was dropped by a close)
         }
-        queued_.remove(packetOut->wireSize(), packetOut->forwarded);
+        for (const std::shared_ptr<clsPendingPkt>& packet : writeGroup_) {
+            queued_.remove(packet->wireSize(), packet->forwarded);
+        }
+        writeGroup_.clear();
         queued_.settleIfDrained(library().outgoingBounds);
         if (carriedFileChunk()) {
             paceUpload(own);
@@ -312,22 +351,46 @@ void clsSocket::sendComplete() {
 
 void clsSocket::dataArrival(int64_t bytesWaiting) {
     inSessionFrame([this, bytesWaiting](Session&) {
-        library().counters.bytesIn += bytesWaiting;
-        // The arrival buffer goes round between the control, the stream and
-        // here, so a steady stream reuses the same three buffers.
-        if (sck_ != nullptr) {
-            sck_->takeData(arrival_);
-        } else {
-            arrival_.clear();
-        }
-        if (!arrival_.empty()) {
-            liveness_.heard(static_cast<int64_t>(arrival_.size()));
-        }
+        takeArrival(bytesWaiting);
         // Nothing new once waiting for room ends: the packets held back go on.
         if (!arrival_.empty() || incoming.bufferedBytes() > 0) {
             receive();
         }
+        // A peer that sends faster than its packets are handled has sent
+        // more meanwhile: that is handled in this delivery too, up to a
+        // bound that leaves the other connections their turn, so a steady
+        // stream costs no wait for the next event per piece. After a small
+        // arrival the stream was caught up with, and is not read again.
+        int64_t last = bytesWaiting;
+        for (int64_t taken = 0; last >= ReadOnAfterBytes && taken < MaxBytesReadOnInOneArrival;
+             taken += last) {
+            if (!isConnected || waitingForRoom_ || sck_ == nullptr ||
+                !SessionTable::live(session)) {
+                return;
+            }
+            last = sck_->readWaiting();
+            if (last == 0) {
+                return;
+            }
+            takeArrival(last);
+            receive();
+        }
     });
+}
+
+// Takes what the control holds into arrival_; the arrival buffer goes round
+// between the control, the stream and here, so a steady stream reuses the
+// same three buffers.
+void clsSocket::takeArrival(int64_t bytesWaiting) {
+    library().counters.bytesIn += bytesWaiting;
+    if (sck_ != nullptr) {
+        sck_->takeData(arrival_);
+    } else {
+        arrival_.clear();
+    }
+    if (!arrival_.empty()) {
+        liveness_.heard(static_cast<int64_t>(arrival_.size()));
+    }
 }
 
 void clsSocket::connectionEstab() {

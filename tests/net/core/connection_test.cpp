@@ -25,29 +25,40 @@ int countOf(const std::vector<std::string>& log, const std::string& prefix) {
     }));
 }
 
-TEST_F(ConnectionTest, WritesOnePacketAtATimeInOrder) {
+// One write is in progress at a time. Small packets that wait together
+// (confirmations, answers) leave in one write; a large one, and a file
+// chunk, whose completion paces its transfer, in one of their own.
+TEST_F(ConnectionTest, WritesInOrderOneWriteAtATimeWithSmallWaitingPacketsTogether) {
     connectPair();
     const auto first = pendingPacket(packetText("FIRST", patternBytes(200000, 1)));
     const auto second = pendingPacket(packetText("SECOND", patternBytes(1000, 2)));
     const auto third = pendingPacket(packetText("THIRD"));
+    const auto chunk = pendingPacket(packetText("CHUNK", patternBytes(100, 3)));
+    chunk->reqID = "REQ";
+    chunk->fileProgress = 99;
+    const auto fourth = pendingPacket(packetText("FOURTH"));
+    const auto large = pendingPacket(packetText("LARGE", patternBytes(100000, 4)));
     std::vector<std::pair<clsPendingPkt*, size_t>> completions;  // what was out, how many waited
     clientRoute.beforeSendComplete = [&](clsSocket& c) {
         completions.emplace_back(c.packetOut.get(), c.outPending.size());
     };
-    client->Send(first);
-    client->Send(second);
-    client->Send(third);
+    for (const auto& packet : {first, second, third, chunk, fourth, large}) {
+        client->Send(packet);
+    }
     EXPECT_TRUE(client->Sending);
     EXPECT_EQ(client->packetOut, first);
-    EXPECT_EQ(client->outPending.size(), 2U);
+    EXPECT_EQ(client->outPending.size(), 5U);
 
-    ASSERT_TRUE(waitUntil([&] { return methodsOn(*server).size() == 3; }));
-    EXPECT_EQ(methodsOn(*server), (Methods{"FIRST", "SECOND", "THIRD"}));
+    ASSERT_TRUE(waitUntil([&] { return methodsOn(*server).size() == 6; }));
+    EXPECT_EQ(methodsOn(*server),
+              (Methods{"FIRST", "SECOND", "THIRD", "CHUNK", "FOURTH", "LARGE"}));
     EXPECT_EQ(received[0].body, patternBytes(200000, 1));
+    EXPECT_EQ(received[5].body, patternBytes(100000, 4));
     ASSERT_TRUE(waitUntil([&] { return !client->Sending; }));
-    // Each went out only once the one before it was reported written.
+    // Each write went out only once the one before it was reported written.
     const std::vector<std::pair<clsPendingPkt*, size_t>> expected = {
-        {first.get(), 2}, {second.get(), 1}, {third.get(), 0}};
+        {first.get(), 5}, {third.get(), 3}, {chunk.get(), 2}, {fourth.get(), 1},
+        {large.get(), 0}};
     EXPECT_EQ(completions, expected);
 }
 
