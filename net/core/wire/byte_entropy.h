@@ -13,7 +13,7 @@
 namespace qel::byte_entropy {
 
 // The bytes sampled: this many from the start, the middle and the end.
-inline constexpr size_t SliceBytes = 1024;
+inline constexpr size_t SliceBytes = 256;
 inline constexpr size_t SampledBytes = 3 * SliceBytes;
 // Fractional bits of the fixed-point numbers below.
 inline constexpr int FractionBits = 16;
