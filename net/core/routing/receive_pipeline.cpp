@@ -206,8 +206,9 @@ void processPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sock) {
             ++counters.PacketsDropped;
             return;
         }
-        const std::string id = getText(pkt, "ID");
-        const std::string destination = getText(pkt, "Destination");
+        // Read in place: no field is added or removed before the handler runs.
+        const std::string_view id = viewText(pkt, "ID");
+        const std::string_view destination = viewText(pkt, "Destination");
         const std::string source = getText(pkt, "Source");
         dropOverlongRoute(pkt);
         learnRoute(*own, pkt);
@@ -225,7 +226,7 @@ void processPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sock) {
         if (packetSeen(source, id)) {
             // A resend: its sender may have missed our first CONFIRM.
             if (confirmHere) {
-                confirmPacket(id, source);
+                confirmPacket(std::string(id), source);
             }
             return;
         }
@@ -233,7 +234,7 @@ void processPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sock) {
 
         if (addressedTo(*own, destination)) {
             if (confirmHere) {
-                confirmPacket(id, source);
+                confirmPacket(std::string(id), source);
             }
             if (!handleHere(*own, pkt, sock, source, !forMeAlone)) {
                 return;
