@@ -618,6 +618,7 @@ bool clsSocket::handleBuffered() {
             const ReceiveNesting::Level level(nesting, *this);
             guarded("", [&] { services_->processPacket(packet, self); });
         }
+        incoming.keepBody(std::move(packet.Data));
         handled = true;
         // The handler may have waited: its node may be gone, and this
         // connection closed (which empties its stream) or fed meanwhile.
