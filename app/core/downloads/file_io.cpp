@@ -156,8 +156,8 @@ void clsFileIO2::writeOut(int64_t end) {
         return;
     }
     const int64_t length = end - bufferStart_;
-    platform::throwIfErrno(file_.write(
-        bufferStart_, std::string_view(buffer_.get(), static_cast<size_t>(length))));
+    platform::throwIfErrno(
+        file_.write(bufferStart_, std::string_view(buffer_.get(), static_cast<size_t>(length))));
     onDisk_ = std::max(onDisk_, end);
     const int64_t rest = bufferLength_ - length;
     std::memmove(buffer_.get(), buffer_.get() + length, static_cast<size_t>(rest));

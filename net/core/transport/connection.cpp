@@ -364,7 +364,7 @@ void clsSocket::dataArrival(int64_t bytesWaiting) {
         int64_t last = bytesWaiting;
         for (int64_t taken = 0; last >= ReadOnAfterBytes && taken < MaxBytesReadOnInOneArrival;
              taken += last) {
-            if (!isConnected || waitingForRoom_ || sck_ == nullptr ||
+            if (!isConnected || waitingForRoom_ || reportingFramingErrors_ || sck_ == nullptr ||
                 !SessionTable::live(session)) {
                 return;
             }

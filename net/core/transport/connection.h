@@ -183,10 +183,10 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     QueueMarks queued_;
     bool waitingForRoom_ = false;
     std::string arrival_;            // the bytes of the arrival being taken in
-    // The packets of the write in progress (packetOut the last), completed together.
-    std::vector<std::shared_ptr<clsPendingPkt>> writeGroup_;
     bool closeWhenHandled_ = false;  // the peer has ended: close once its packets are handled
     bool hungUntilAnswer_ = false;   // closed as hung, no packet since
+    // The packets of the write in progress (packetOut the last), completed together.
+    std::vector<std::shared_ptr<clsPendingPkt>> writeGroup_;
 
     StallWatch stallWatch_;
     LivenessWatch liveness_;

@@ -7,7 +7,8 @@ constexpr CountTable CountTimesLog2 = countTimesLog2();
 
 // The table's largest entry, SampledBytes × log2(SampledBytes), must fit.
 static_assert(uint64_t{SampledBytes} * fixedLog2(SampledBytes) < (uint64_t{1} << 32));
-static_assert(fixedLog2(1) == 0 && fixedLog2(2) == bitsPerByte(1) && fixedLog2(1024) == bitsPerByte(10));
+static_assert(fixedLog2(1) == 0 && fixedLog2(2) == bitsPerByte(1) &&
+              fixedLog2(1024) == bitsPerByte(10));
 
 void count(std::string_view bytes, std::array<uint32_t, 256>& counts) {
     for (const char byte : bytes) {

@@ -27,8 +27,8 @@ constexpr uint64_t fixedLog2(uint64_t x) {
         ++whole;
     }
     constexpr int MantissaBits = 30;  // a mantissa in [1, 2) squared stays below 2^62
-    uint64_t mantissa = whole <= MantissaBits ? x << (MantissaBits - whole)
-                                              : x >> (whole - MantissaBits);
+    uint64_t mantissa =
+        whole <= MantissaBits ? x << (MantissaBits - whole) : x >> (whole - MantissaBits);
     uint64_t result = whole << FractionBits;
     for (int bit = FractionBits - 1; bit >= 0; --bit) {
         mantissa = (mantissa * mantissa) >> MantissaBits;

@@ -136,10 +136,8 @@ TEST_F(DownloadFileTest, AFileOrFolderRemovedWhileWrittenFailsWithinTheIntervalW
     const Case cases[] = {
         {"File removed",
          [](const std::string& path, const std::string&) { std::filesystem::remove(path); }},
-        {"Folder removed",
-         [](const std::string&, const std::string& folder) {
-             std::filesystem::remove_all(folder);
-         }},
+        {"Folder removed", [](const std::string&,
+                              const std::string& folder) { std::filesystem::remove_all(folder); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -55,9 +55,8 @@ class KilledReceiverTest : public ::testing::Test {
     const int port = test::freePort();
     const std::string receiverID = GUID();
     NodeProcess sender{{"--name", "Sender", "--port", QString::number(port), "--share",
-                        QString::fromStdString(share.path()), "--set", "Timeout=2000",
-                        "--set", "filePacket=10", "--set", "routeFiles=True", "--set",
-                        "useComp=True"}};
+                        QString::fromStdString(share.path()), "--set", "Timeout=2000", "--set",
+                        "filePacket=10", "--set", "routeFiles=True", "--set", "useComp=True"}};
     const std::string senderID = sender.readyID();
 };
 

@@ -43,8 +43,8 @@ TEST(PacketIds, NeverRepeatWithinANodeNorAcrossTwoProcesses) {
     // The nodes flood their messages to the peers once they have taken the
     // connections; the peers go on reading meanwhile.
     for (const auto& node : nodes) {
-        ASSERT_TRUE(waitUntil([&] { return node->lineStartingWith("connectionEstab ", 0).has_value(); },
-                              60000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return node->lineStartingWith("connectionEstab ", 0).has_value(); }, 60000));
     }
     std::string commands;
     for (int i = 0; i < kMessages; ++i) {

@@ -57,8 +57,7 @@ TEST_F(ConnectionTest, WritesInOrderOneWriteAtATimeWithSmallWaitingPacketsTogeth
     ASSERT_TRUE(waitUntil([&] { return !client->Sending; }));
     // Each write went out only once the one before it was reported written.
     const std::vector<std::pair<clsPendingPkt*, size_t>> expected = {
-        {first.get(), 5}, {third.get(), 3}, {chunk.get(), 2}, {fourth.get(), 1},
-        {large.get(), 0}};
+        {first.get(), 5}, {third.get(), 3}, {chunk.get(), 2}, {fourth.get(), 1}, {large.get(), 0}};
     EXPECT_EQ(completions, expected);
 }
 
