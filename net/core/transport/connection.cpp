@@ -246,15 +246,16 @@ void clsSocket::writeGroup() {
     }
 }
 
-// Small packets (confirmations, answers, notices: never a file chunk, whose
-// completion paces its transfer) that wait together leave in one write.
+// Packets of a chunk's size or less (file chunks, confirmations, answers)
+// that wait together leave in one write; each chunk's transfer hears of it
+// when the write completes.
 bool clsSocket::joinsGroup(const clsPendingPkt& packet) {
-    return !packet.fileProgress && packet.wireSize() <= MaxGroupedPacketBytes;
+    return packet.wireSize() <= MaxGroupedPacketBytes;
 }
 
-// Writes the oldest waiting packet, with the small ones waiting right behind
-// a small one, skipping any the control refuses; once the control is no
-// longer connected, the waiting packets are dropped.
+// Writes the oldest waiting packet, with the ones of a chunk's size or less
+// waiting right behind one of them, skipping any the control refuses; once
+// the control is no longer connected, the waiting packets are dropped.
 void clsSocket::writeNextWaiting() {
     while (!Sending && !outPending.empty()) {
         if (state() != SocketState::Connected) {
@@ -276,18 +277,17 @@ void clsSocket::writeNextWaiting() {
     }
 }
 
-bool clsSocket::carriedFileChunk() const {
-    return packetOut && !packetOut->reqID.empty() && packetOut->fileProgress.has_value();
+bool clsSocket::carriesFileChunk(const clsPendingPkt& packet) {
+    return !packet.reqID.empty() && packet.fileProgress.has_value();
 }
 
-void clsSocket::paceUpload(Session& own) {
+void clsSocket::paceUpload(Session& own, clsPendingPkt& chunk) {
     if (!services_) {
         return;
     }
-    // Held: the engine may send on this connection and replace packetOut.
+    // Held: the engine may send on this connection.
     const std::shared_ptr<ConnectionServices> services = services_;
-    const std::shared_ptr<clsPendingPkt> chunk = packetOut;
-    services->fileChunkWritten(own, *chunk, shared_from_this());
+    services->fileChunkWritten(own, chunk, shared_from_this());
 }
 
 std::optional<EndReason> clsSocket::watch(const WatchPass& pass) {
@@ -336,13 +336,19 @@ void clsSocket::sendComplete() {
         if (!Sending) {
             return;  // nothing of ours in flight (the write was dropped by a close)
         }
-        for (const std::shared_ptr<clsPendingPkt>& packet : writeGroup_) {
+        // Held: pacing an upload may write on this connection.
+        const std::vector<std::shared_ptr<clsPendingPkt>> written = std::move(writeGroup_);
+        writeGroup_.clear();
+        for (const std::shared_ptr<clsPendingPkt>& packet : written) {
             queued_.remove(packet->wireSize(), packet->forwarded);
         }
-        writeGroup_.clear();
         queued_.settleIfDrained(library().outgoingBounds);
-        if (carriedFileChunk()) {
-            paceUpload(own);
+        // Each file chunk written goes to its transfer in order, as if it
+        // had been written alone.
+        for (const std::shared_ptr<clsPendingPkt>& packet : written) {
+            if (carriesFileChunk(*packet) && SessionTable::live(session)) {
+                paceUpload(own, *packet);
+            }
         }
         Sending = false;
         writeNextWaiting();

@@ -310,7 +310,9 @@ TEST_F(HashWaitTest, ADownloadWhoseSenderAnsweredGoesOnWhileAnotherWaitsForItsHa
     ASSERT_TRUE(waitUntil([&] { return other->Status() >= DL_Complete; }, 20000));
     EXPECT_EQ(other->Status(), DL_Complete);
     EXPECT_TRUE(readFile(local("mid.bin")) == test::patternBytes(300000, 5));
-    EXPECT_NE(resumedAwaitingHash(), nullptr) << "still waiting for Alice's MD5";
+    // The other may end before the resumed one has asked for the MD5.
+    EXPECT_TRUE(waitUntil([&] { return resumedAwaitingHash() != nullptr; }, 20000))
+        << "still waiting for Alice's MD5";
 }
 
 }  // namespace

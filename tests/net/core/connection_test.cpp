@@ -25,24 +25,34 @@ int countOf(const std::vector<std::string>& log, const std::string& prefix) {
     }));
 }
 
-// One write is in progress at a time. Small packets that wait together
-// (confirmations, answers) leave in one write; a large one, and a file
-// chunk, whose completion paces its transfer, in one of their own.
+// One write is in progress at a time. Packets of a chunk's size or less
+// that wait together (chunks, confirmations, answers) leave in one write; a
+// larger one in a write of its own. Each chunk's transfer hears of it once
+// its write completes, in order.
 TEST_F(ConnectionTest, WritesInOrderOneWriteAtATimeWithSmallWaitingPacketsTogether) {
     connectPair();
+    const auto chunk = [](const std::string& method, int64_t last) {
+        auto packet = pendingPacket(packetText(method, patternBytes(10 * 1024, last)));
+        packet->reqID = "REQ";
+        packet->fileProgress = last;
+        return packet;
+    };
     const auto first = pendingPacket(packetText("FIRST", patternBytes(200000, 1)));
     const auto second = pendingPacket(packetText("SECOND", patternBytes(1000, 2)));
+    const auto chunkA = chunk("CHUNKA", 10239);
     const auto third = pendingPacket(packetText("THIRD"));
-    const auto chunk = pendingPacket(packetText("CHUNK", patternBytes(100, 3)));
-    chunk->reqID = "REQ";
-    chunk->fileProgress = 99;
-    const auto fourth = pendingPacket(packetText("FOURTH"));
+    const auto chunkB = chunk("CHUNKB", 20479);
     const auto large = pendingPacket(packetText("LARGE", patternBytes(100000, 4)));
     std::vector<std::pair<clsPendingPkt*, size_t>> completions;  // what was out, how many waited
     clientRoute.beforeSendComplete = [&](clsSocket& c) {
         completions.emplace_back(c.packetOut.get(), c.outPending.size());
     };
-    for (const auto& packet : {first, second, third, chunk, fourth, large}) {
+    std::vector<int64_t> paced;
+    services->chunkWritten = [&](Session&, const clsPendingPkt& written,
+                                 const std::shared_ptr<clsSocket>&) {
+        paced.push_back(*written.fileProgress);
+    };
+    for (const auto& packet : {first, second, chunkA, third, chunkB, large}) {
         client->Send(packet);
     }
     EXPECT_TRUE(client->Sending);
@@ -51,14 +61,16 @@ TEST_F(ConnectionTest, WritesInOrderOneWriteAtATimeWithSmallWaitingPacketsTogeth
 
     ASSERT_TRUE(waitUntil([&] { return methodsOn(*server).size() == 6; }));
     EXPECT_EQ(methodsOn(*server),
-              (Methods{"FIRST", "SECOND", "THIRD", "CHUNK", "FOURTH", "LARGE"}));
+              (Methods{"FIRST", "SECOND", "CHUNKA", "THIRD", "CHUNKB", "LARGE"}));
     EXPECT_EQ(received[0].body, patternBytes(200000, 1));
+    EXPECT_EQ(received[4].body, patternBytes(10 * 1024, 20479));
     EXPECT_EQ(received[5].body, patternBytes(100000, 4));
     ASSERT_TRUE(waitUntil([&] { return !client->Sending; }));
     // Each write went out only once the one before it was reported written.
     const std::vector<std::pair<clsPendingPkt*, size_t>> expected = {
-        {first.get(), 5}, {third.get(), 3}, {chunk.get(), 2}, {fourth.get(), 1}, {large.get(), 0}};
+        {first.get(), 5}, {chunkB.get(), 1}, {large.get(), 0}};
     EXPECT_EQ(completions, expected);
+    EXPECT_EQ(paced, (std::vector<int64_t>{10239, 20479}));
 }
 
 TEST_F(ConnectionTest, SendOnAConnectionThatIsNotConnectedDropsThePacket) {
