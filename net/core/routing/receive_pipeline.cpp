@@ -15,6 +15,7 @@
 #include "wire_format.h"
 
 #include "platform/decimal.h"
+#include "platform/rounding.h"
 #include "platform/runtime_error.h"
 
 #include <algorithm>
@@ -36,24 +37,13 @@ bool addressedTo(const Session& own, std::string_view destination) {
 
 // 100 - 100 × contentLength / originalLength rounded to a whole number,
 // halves to even, computed exactly in integers (no maths library per packet).
-__int128 savingPercent(int64_t contentLength, int64_t originalLength) {
-    __int128 numerator = static_cast<__int128>(originalLength - __int128{contentLength}) * 100;
-    __int128 denominator = originalLength;
-    if (denominator < 0) {
-        numerator = -numerator;
-        denominator = -denominator;
+int64_t savingPercent(int64_t contentLength, int64_t originalLength) {
+    if (originalLength == std::numeric_limits<int64_t>::min()) {
+        return 100;  // beyond any body: the ratio rounds to nothing
     }
-    __int128 quotient = numerator / denominator;
-    __int128 remainder = numerator % denominator;
-    if (remainder < 0) {
-        remainder += denominator;
-        quotient -= 1;
-    }
-    const __int128 twice = remainder * 2;
-    if (twice > denominator || (twice == denominator && quotient % 2 != 0)) {
-        quotient += 1;
-    }
-    return quotient;
+    // A negative length gives the same ratio with both signs turned.
+    const int64_t sign = originalLength < 0 ? -1 : 1;
+    return 100 - platform::roundedRatio(sign * contentLength, sign * originalLength, 100);
 }
 
 // The saving of a compressed body in whole percent (halves to even) joins the
@@ -66,10 +56,10 @@ void countCompression(const clsPacket& pkt, int64_t originalLength) {
     if (originalLength == 0 || !readContentLength(pkt, contentLength)) {
         return;  // only the statistics miss this packet
     }
-    const __int128 saving = savingPercent(contentLength, originalLength);
+    const int64_t saving = savingPercent(contentLength, originalLength);
     if (saving >= std::numeric_limits<int16_t>::min() &&
         saving <= std::numeric_limits<int16_t>::max()) {
-        counters.compressionSum += static_cast<int64_t>(saving);
+        counters.compressionSum += saving;
     }
 }
 
