@@ -28,8 +28,7 @@ SenderSilence::Verdict SenderSilence::check(const qel::WatchPass& pass, const Bo
     // A sender never heard is waited for from the first look.
     const int64_t since = lastHeardMs_.value_or(pass.nowMs);
     lastHeardMs_ = since;
-    return silent_.overdue(pass, since + bounds.silentMs, heard_) ? Verdict::Silent
-                                                                   : Verdict::None;
+    return silent_.overdue(pass, since + bounds.silentMs, heard_) ? Verdict::Silent : Verdict::None;
 }
 
 }  // namespace tornel

@@ -36,11 +36,11 @@ class SenderSilence {
     Verdict check(const qel::WatchPass& pass, const Bounds& bounds, bool awaitsBlocks);
 
   private:
-    int64_t heard_ = 0;                  // what was heard, the progress both waits look for
-    std::optional<int64_t> lastHeardMs_; // none until something is heard (or first looked for)
-    std::optional<int64_t> lostAtMs_;    // when the last connection closed, unheard since
-    qel::Overdue gone_;                  // the wait for a word after the closing
-    qel::Overdue silent_;                // the wait for blocks
+    int64_t heard_ = 0;                   // what was heard, the progress both waits look for
+    std::optional<int64_t> lastHeardMs_;  // none until something is heard (or first looked for)
+    std::optional<int64_t> lostAtMs_;     // when the last connection closed, unheard since
+    qel::Overdue gone_;                   // the wait for a word after the closing
+    qel::Overdue silent_;                 // the wait for blocks
 };
 
 }  // namespace tornel

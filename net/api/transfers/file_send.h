@@ -142,16 +142,16 @@ class clsFileSend {
     ChunkIDs ids_;
     SendWindow window_;
     BlockReader reader_;
-    bool emptySpan_ = false;        // an empty file, sent as one FILE without data
-    int64_t chunkBytes_ = 0;        // the chunk size of the (re)start
-    int64_t confirmWaitMs_ = 0;     // how long a FILECONFIRM is waited for
-    int64_t writtenThrough_ = -1;   // the last byte its connection has written out
-    int64_t highestSent_ = -1;      // the last byte ever handed to a connection
+    bool emptySpan_ = false;       // an empty file, sent as one FILE without data
+    int64_t chunkBytes_ = 0;       // the chunk size of the (re)start
+    int64_t confirmWaitMs_ = 0;    // how long a FILECONFIRM is waited for
+    int64_t writtenThrough_ = -1;  // the last byte its connection has written out
+    int64_t highestSent_ = -1;     // the last byte ever handed to a connection
     int64_t handedBytes_ = 0;
-    bool askedByRoute_ = false;     // the question went by a route, not flooded
-    TransferWait confirmWait_;      // for a FILECONFIRM, or the answer to a REQCONFIRM
-    TransferWait answerWait_;       // for the receiver's answer after an interruption
-    std::string packetID_;          // the ID of the chunk being sent
+    bool askedByRoute_ = false;  // the question went by a route, not flooded
+    TransferWait confirmWait_;   // for a FILECONFIRM, or the answer to a REQCONFIRM
+    TransferWait answerWait_;    // for the receiver's answer after an interruption
+    std::string packetID_;       // the ID of the chunk being sent
     std::vector<std::string> spareBuffers_;
 };
 

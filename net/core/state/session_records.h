@@ -88,7 +88,7 @@ struct typRunningRequest {
     uint64_t sequence = 0;         // order of making, so the oldest can give way
     int64_t heldThrough = -1;      // the last byte held without a gap; first byte - 1 before
     int64_t packetsHeard = 0;      // of the sender, the progress its wait looks for
-    TransferWait senderWait;       // for the sender after `via` closed; stopped while nothing is amiss
+    TransferWait senderWait;  // for the sender after `via` closed; stopped while nothing is amiss
 };
 
 // A transfer whose chunks this node refused, not following it: told once.
