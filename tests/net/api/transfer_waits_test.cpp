@@ -242,7 +242,7 @@ TEST_F(TransferWaitTest, AStoppedSenderTakesTheConfirmationsThatCameMeanwhileAnd
     constexpr int64_t Timeout = 300;  // ms: it waits 8 of them for a confirmation
     ASSERT_LT(transfer_limits::ConfirmWaitTimeouts * Timeout + transfer_limits::WatchIntervalMs,
               StoppedMs);
-    const std::string bytes = sharedFile("paced.bin", 4 << 20);
+    const std::string bytes = sharedFile("paced.bin", 16 << 20);
     NodeProcess& sender =
         startSender({"Timeout=" + QString::number(Timeout), "routeFiles=True", "filePacket=1"});
     const Peer b = addPeer("B");
@@ -257,8 +257,8 @@ TEST_F(TransferWaitTest, AStoppedSenderTakesTheConfirmationsThatCameMeanwhileAnd
     expectArrivedWhole(b, reqID, bytes, "paced");
 }
 
-// The receiver's only connection that carried the chunks closes; the
-// sender asks it where it stands by the other one and is stopped at once,
+// The receiver's connection that carried the chunks closes; the sender
+// asks it where it stands by its other one and is stopped at once,
 // for longer than it waits for the answer, which comes meanwhile. Once it
 // goes on, the answer counts: the transfer goes on after the last byte the
 // receiver holds, to the end.
@@ -306,7 +306,7 @@ TEST_F(TransferWaitTest, AStoppedReceiverHearsItsSenderComeBackAnotherWay) {
     constexpr int64_t Timeout = 300;  // ms: the receiver waits 2 of them for its sender
     ASSERT_LT(transfer_limits::SenderGraceTimeouts * Timeout + transfer_limits::WatchIntervalMs,
               StoppedMs);
-    const std::string bytes = sharedFile("back.bin", 2 << 20);
+    const std::string bytes = sharedFile("back.bin", 8 << 20);
     // The sender waits long for the receiver's answer.
     const Peer s = addPeer("S", {{"Timeout", "20000"}, {"filePacket", "1"}}, true);
     const Peer c = addPeer("C");
@@ -332,6 +332,8 @@ TEST_F(TransferWaitTest, AStoppedReceiverHearsItsSenderComeBackAnotherWay) {
     // the time, which holds the sender back; after it, they are looked for
     // now and then, the nodes here running between.
     ASSERT_TRUE(lineWhileRunning(receiver, "FileReceived ", 0));
+    ASSERT_FALSE(receiver.lineStartingWith("got ", 5))
+        << "it came whole before the connection closed";
     // Nothing runs here until the receiver has stopped: the sender cannot
     // have asked it yet.
     receiver.command("disconnect " + s->address());
@@ -388,7 +390,8 @@ TEST_F(TransferWaitTest, ASenderGivesUpAReceiverThatNeverAnswersWithinTheTimeout
 // given up by the receiver once it has waited 2 Timeouts for it, and not
 // before: the application hears a cancel without data.
 TEST_F(TransferWaitTest, AReceiverGivesUpASenderThatWentAtItsDeadline) {
-    const Peer b = addPeer("B");  // a Timeout of 300 ms
+    constexpr int64_t Timeout = 300;  // ms, the fixture's
+    const Peer b = addPeer("B");
     RawPeer sender("RAW-SENDER");
     ASSERT_TRUE(sender.connect(b->port));
     sender.send(sender.packet("PING", b.id(), {{"ReqID", "JOIN"}}));
@@ -406,7 +409,7 @@ TEST_F(TransferWaitTest, AReceiverGivesUpASenderThatWentAtItsDeadline) {
     const int64_t givenUp = realMs();
     EXPECT_EQ(b.events->of(reqID).back().status, FS_Canceled);
     EXPECT_EQ(b.events->of(reqID).back().data, "");
-    expectJudgedInTime(givenUp - closed, transfer_limits::SenderGraceTimeouts * 300);
+    expectJudgedInTime(givenUp - closed, transfer_limits::SenderGraceTimeouts * Timeout);
 }
 
 }  // namespace
