@@ -288,8 +288,7 @@ void clsFileSend::settle(Session& own, const WatchPass& pass) {
     switch (state_) {
         case State::Interrupted:
             if (!own.connected) {
-                giveUp(own,
-                       "its connection closed and no connection is left to reach the receiver");
+                giveUp(own, "its connection closed and no connection is left to reach the receiver");
                 return;
             }
             state_ = State::Asking;

@@ -40,12 +40,8 @@ void dropOldestOwnRequest(Session& own) {
 typRunningRequest& add(Session& own, const std::string& reqID, const std::string& nodeID,
                        const std::shared_ptr<clsSocket>& via, bool pushed, int64_t firstByte) {
     typRunningRequest& request = own.runningRequests[reqID];
-    request = typRunningRequest();
-    request.nodeID = nodeID;
-    request.via = via;
-    request.pushed = pushed;
-    request.sequence = ++own.runningRequestsMade;
-    request.heldThrough = firstByte - 1;
+    request =
+        typRunningRequest{nodeID, via, pushed, ++own.runningRequestsMade, firstByte - 1, 0, {}};
     return request;
 }
 
@@ -99,8 +95,8 @@ void noteSenderHeard(Session& own, const std::string& reqID, const std::string& 
     request.senderWait.stop();
 }
 
-void noteChunkHeld(Session& own, const std::string& reqID, const std::string& source, int64_t first,
-                   int64_t last) {
+void noteChunkHeld(Session& own, const std::string& reqID, const std::string& source,
+                   int64_t first, int64_t last) {
     const auto found = own.runningRequests.find(reqID);
     if (found == own.runningRequests.end() || found->second.nodeID != source) {
         return;
@@ -124,11 +120,11 @@ bool refuseOnce(Session& own, const std::string& reqID, const std::string& sourc
     if (reqID.empty()) {
         return false;
     }
-    const bool refusedBefore =
-        std::any_of(own.refusedTransfers.begin(), own.refusedTransfers.end(),
-                    [&](const typRefusedTransfer& refused) {
-                        return refused.reqID == reqID && refused.nodeID == source;
-                    });
+    const bool refusedBefore = std::any_of(
+        own.refusedTransfers.begin(), own.refusedTransfers.end(),
+        [&](const typRefusedTransfer& refused) {
+            return refused.reqID == reqID && refused.nodeID == source;
+        });
     if (refusedBefore) {
         return false;
     }

@@ -39,8 +39,8 @@ inline constexpr int32_t NoFileStatus = -1;
 
 // Bytes `first` to `last` of `reqID` from `source` reached the application.
 // Those that join the bytes held without a gap are held too.
-void noteChunkHeld(Session& own, const std::string& reqID, const std::string& source, int64_t first,
-                   int64_t last);
+void noteChunkHeld(Session& own, const std::string& reqID, const std::string& source,
+                   int64_t first, int64_t last);
 
 // The last byte of `reqID` from `source` held without a gap (the first byte
 // asked for - 1 while none is); none when the node follows no such transfer.

@@ -87,8 +87,8 @@ struct typRunningRequest {
     bool pushed = false;           // started by the sender, not asked for by this node
     uint64_t sequence = 0;         // order of making, so the oldest can give way
     int64_t heldThrough = -1;      // the last byte held without a gap; first byte - 1 before
-    int64_t packetsHeard = 0;      // of the sender, the progress its wait looks for
-    TransferWait senderWait;  // for the sender after `via` closed; stopped while nothing is amiss
+    int64_t packetsHeard = 0;      // of the sender: the progress `senderWait` looks for
+    TransferWait senderWait;       // for the sender once `via` closed; stopped while all is well
 };
 
 // A transfer whose chunks this node refused, not following it: told once.
