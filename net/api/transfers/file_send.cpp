@@ -261,8 +261,16 @@ void clsFileSend::written(Session& own, clsPendingPkt& chunk,
         !ids_.ofCurrentStart(chunk.ID) || !chunk.fileProgress) {
         return;  // not a chunk of this (re)start
     }
+    // The receiver can confirm nothing it has not been sent: once the first
+    // chunk it has yet to confirm leaves this end (late, when this process
+    // stood still with it), its confirmation is waited for from then.
+    const bool firstAwaitedLeft =
+        writtenThrough_ <= confirmedProgress && *chunk.fileProgress > confirmedProgress;
     writtenThrough_ = std::max(writtenThrough_, *chunk.fileProgress);
     if (route_.paced) {
+        if (firstAwaitedLeft && confirmWait_.running()) {
+            confirmWait_.start(platform::tickCount(), confirmWaitMs_, confirmedProgress);
+        }
         return;
     }
     if (delivered()) {

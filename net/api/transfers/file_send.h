@@ -102,8 +102,10 @@ class clsFileSend {
     // (so that it settles within a Timeout of the question), or that waited
     // too long for a FILECONFIRM, gives up and tells the receiver. Each
     // wait is judged by the rule of every watch (TransferWait): what counts
-    // as progress is the receiver's word, the bytes it confirms; any answer
-    // to a question starts the transfer again and ends the wait.
+    // as progress is the receiver's word, the bytes it confirms, and a
+    // confirmation is waited for from when the first chunk awaiting it left
+    // this end; any answer to a question starts the transfer again and ends
+    // the wait.
     void settle(Session& own, const WatchPass& pass);
 
     // Stops the transfer: nothing more is sent, the file is closed and the
