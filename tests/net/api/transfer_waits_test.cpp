@@ -211,26 +211,6 @@ class TransferWaitTest : public TransferTest {
                                     {"ReqID", question.field("ReqID")}}));
     }
 
-    // `receiver` got `bytes` whole under `reqID`, completed and never cancelled.
-    void expectArrivedWhole(const Peer& receiver, const std::string& reqID,
-                            const std::string& bytes, const std::string& copy) {
-        ASSERT_TRUE(waitUntil([&] { return receiver.events->ended(reqID); }, Generous));
-        const std::vector<ReceivedFile> chunks = receiver.events->of(reqID);
-        EXPECT_EQ(chunks.back().status, FS_Complete);
-        EXPECT_TRUE(std::none_of(chunks.begin(), chunks.end(), [](const ReceivedFile& chunk) {
-            return chunk.status == FS_Canceled;
-        }));
-        EXPECT_TRUE(writeAtRanges(chunks, folder.file(copy)) == bytes);
-    }
-
-    static int64_t bytesReceived(const Peer& receiver, const std::string& reqID) {
-        int64_t bytes = 0;
-        for (const ReceivedFile& chunk : receiver.events->of(reqID)) {
-            bytes += static_cast<int64_t>(chunk.data.size());
-        }
-        return bytes;
-    }
-
     int senderPort = 0;
     std::deque<NodeProcess> processes;
 };
