@@ -31,10 +31,10 @@ int64_t timeouts(const Session& own, int64_t count) {
     return count * std::max<int64_t>(own.Timeout, 1);
 }
 
-// How long an interrupted sender waits for its receiver's answer: so long
-// that, with the one pass of the watch the verdict may come after it, the
-// transfer settles within its Timeouts of the question (but never less
-// than half of them).
+// How long an interrupted sender waits for its receiver's answer: its
+// Timeouts less the one pass of the watch by which the verdict may follow
+// the wait, so that it settles within them of its question; never less
+// than half of them.
 int64_t answerWaitMs(const Session& own) {
     const int64_t settled = timeouts(own, transfer_limits::ReceiverAnswerTimeouts);
     return std::max(settled - transfer_limits::WatchIntervalMs, settled / 2);
