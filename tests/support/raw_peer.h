@@ -122,6 +122,8 @@ class RawPeer {
                          timeoutMs);
     }
     bool isConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    // Closes its connection at once, whatever the node still sends.
+    void close() { socket_.abort(); }
 
     // A packet of this peer to `destination` that the node handles: a new
     // "ID", this peer as "Source" (unless `fields` names one), a TTL of 1

@@ -14,6 +14,7 @@
 #include "core/state/app_state.h"
 #include "core/state/download.h"
 #include "core/util/utilities.h"
+#include "platform/event_loop.h"
 #include "platform/runtime_error.h"
 
 #include <algorithm>
@@ -288,7 +289,7 @@ void incomingDownload(AppState& state, const std::string& reqID, const std::stri
         if (*source != dl->nodeID) {
             return;  // only the node the file comes from speaks for it
         }
-        dl->sender.heard();
+        dl->sender.heard(platform::tickCount());
         if (fileStatus == qel::FS_Canceled) {
             cancelledBySender(state, dl);
             return;

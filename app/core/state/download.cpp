@@ -66,7 +66,7 @@ bool cDownload::enter(Stage to, std::string reason, bool tellSender) {
                         -1, "moveTo");
         return false;
     }
-    sender.heard();
+    sender.heard(platform::tickCount());
     if (to == Stage::Stopped) {
         state_.localHashes.cancel(Key);
         closeFile();

@@ -39,10 +39,8 @@ int64_t transferCheckInterval(int64_t timeout) {
     return std::clamp<int64_t>(timeout / ChecksPerTimeout, 10, 60000);
 }
 
-int32_t silentChecksLimit(int64_t timeout) {
-    const int64_t silence = std::max(SilentTimeouts * timeout, MinSilenceMs);
-    const int64_t interval = transferCheckInterval(timeout);
-    return static_cast<int32_t>((silence + interval - 1) / interval);
+int64_t senderSilenceMs(int64_t timeout) {
+    return std::max(SilentTimeouts * timeout, MinSilenceMs);
 }
 
 LostPeerWatch::LostPeerWatch(AppState& state) : state_(state) {
@@ -91,7 +89,8 @@ void LostPeerWatch::connectionLost(const std::string& nodeID) {
             const std::shared_ptr<qel::cXFile>& upload = uploads[i];
             if (upload && upload->nodeID == nodeID && transferring(*upload) &&
                 !watchedAsLost(*upload)) {
-                lostUploads_.push_back({upload, upload->lngProgress, now});
+                LostUpload& lost = lostUploads_.emplace_back(upload, upload->lngProgress, now);
+                lost.overdue.look(now, lost.progress);
             }
         }
         if (somethingToWatch()) {
@@ -115,16 +114,16 @@ void LostPeerWatch::check() {
         interval != timer_.interval()) {
         timer_.setInterval(interval);
     }
-    const int64_t now = platform::tickCount();
-    checkDownloads(now);
-    checkUploads(now);
+    const qel::WatchPass pass{platform::tickCount(), timer_.interval()};
+    checkDownloads(pass);
+    checkUploads(pass);
     if (!somethingToWatch()) {
         timer_.setEnabled(false);  // until a download starts or a connection closes under one
     }
 }
 
-void LostPeerWatch::checkDownloads(int64_t now) {
-    const int32_t limit = silentChecksLimit(state_.Timeout);
+void LostPeerWatch::checkDownloads(const qel::WatchPass& pass) {
+    const SenderSilence::Bounds bounds{grace(), senderSilenceMs(state_.Timeout)};
     for (const std::shared_ptr<cDownload>& dl : state_.downloads.snapshot()) {
         if (!dl || !state_.downloads.exists(dl->Key)) {
             continue;  // ended by a check before
@@ -133,7 +132,7 @@ void LostPeerWatch::checkDownloads(int64_t now) {
             continue;  // nothing of the sender is awaited
         }
         const std::string name = getFileName(dl->localPath);
-        switch (dl->sender.check(now, grace(), awaitsBlocks(*dl), limit)) {
+        switch (dl->sender.check(pass, bounds, awaitsBlocks(*dl))) {
             case SenderSilence::Verdict::Gone:
                 stopUnreachable(state_, dl, Source,
                                 "The connection to the sender of " + name + " closed");
@@ -141,8 +140,7 @@ void LostPeerWatch::checkDownloads(int64_t now) {
             case SenderSilence::Verdict::Silent:
                 stopUnreachable(state_, dl, Source,
                                 "Nothing arrived for " + name + " for " +
-                                    std::to_string(limit * transferCheckInterval(state_.Timeout)) +
-                                    " ms");
+                                    std::to_string(bounds.silentMs) + " ms");
                 break;
             case SenderSilence::Verdict::None:
                 break;
@@ -150,7 +148,7 @@ void LostPeerWatch::checkDownloads(int64_t now) {
     }
 }
 
-void LostPeerWatch::checkUploads(int64_t now) {
+void LostPeerWatch::checkUploads(const qel::WatchPass& pass) {
     std::vector<LostUpload> lost;
     lost.swap(lostUploads_);
     for (LostUpload& entry : lost) {
@@ -158,7 +156,7 @@ void LostPeerWatch::checkUploads(int64_t now) {
         if (!upload || !transferring(*upload) || upload->lngProgress != entry.progress) {
             continue;  // ended, or it moves on by another way
         }
-        if (now - entry.lostAt < grace()) {
+        if (!entry.overdue.overdue(pass, entry.lostAt + grace(), entry.progress)) {
             lostUploads_.push_back(std::move(entry));
             continue;
         }

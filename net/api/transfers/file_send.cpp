@@ -31,6 +31,15 @@ int64_t timeouts(const Session& own, int64_t count) {
     return count * std::max<int64_t>(own.Timeout, 1);
 }
 
+// How long an interrupted sender waits for its receiver's answer: its
+// Timeouts less the one pass of the watch by which the verdict may follow
+// the wait, so that it settles within them of its question; never less
+// than half of them.
+int64_t answerWaitMs(const Session& own) {
+    const int64_t settled = timeouts(own, transfer_limits::ReceiverAnswerTimeouts);
+    return std::max(settled - transfer_limits::WatchIntervalMs, settled / 2);
+}
+
 }  // namespace
 
 bool clsFileSend::openFile(Session& own, const std::string& path, const cXRange* range) {
@@ -77,7 +86,6 @@ void clsFileSend::start(Session& own) {
     confirmWaitMs_ = timeouts(own, transfer_limits::ConfirmWaitTimeouts);
     completedProgress = confirmedProgress;
     writtenThrough_ = confirmedProgress;
-    interruptedAt_ = 0;
     answerWait_.stop();
     confirmWait_.stop();
     if (route_.connection.expired()) {
@@ -101,7 +109,7 @@ void clsFileSend::hold(Session& own) {
     }
     showRouting(own, "Re-routing");
     if (ask(own)) {
-        confirmWait_.start(platform::tickCount(), confirmWaitMs_);
+        confirmWait_.start(platform::tickCount(), confirmWaitMs_, confirmedProgress);
     }
 }
 
@@ -119,7 +127,7 @@ void clsFileSend::pump(Session& own) {
     }
     const std::shared_ptr<clsSocket> connection = route_.connection.lock();
     if (!connection || !connection->isConnected) {
-        interrupt(platform::tickCount());  // it closed before the transfer heard of it
+        interrupt();  // it closed before the transfer heard of it
         return;
     }
     if (emptySpan_) {
@@ -176,7 +184,7 @@ bool clsFileSend::sendChunk(Session& own, const std::shared_ptr<clsSocket>& conn
     if (route_.paced) {
         window_.sent(last, confirmedProgress, now);
         if (!confirmWait_.running()) {
-            confirmWait_.start(now, confirmWaitMs_);
+            confirmWait_.start(now, confirmWaitMs_, confirmedProgress);
         }
     }
     if (cXFile* upload = uploadOf(own, reqID, destID); upload && upload->Status != FS_Canceled) {
@@ -235,7 +243,7 @@ void clsFileSend::holdsThrough(int64_t lastByte) {
     if (completedProgress == confirmedProgress) {
         confirmWait_.stop();
     } else if (confirmWait_.running()) {
-        confirmWait_.start(now, confirmWaitMs_);
+        confirmWait_.start(now, confirmWaitMs_, confirmedProgress);
     }
 }
 
@@ -253,8 +261,16 @@ void clsFileSend::written(Session& own, clsPendingPkt& chunk,
         !ids_.ofCurrentStart(chunk.ID) || !chunk.fileProgress) {
         return;  // not a chunk of this (re)start
     }
+    // The receiver can confirm nothing it has not been sent: once the first
+    // chunk it has yet to confirm leaves this end (late, when this process
+    // stood still with it), its confirmation is waited for from then.
+    const bool firstAwaitedLeft =
+        writtenThrough_ <= confirmedProgress && *chunk.fileProgress > confirmedProgress;
     writtenThrough_ = std::max(writtenThrough_, *chunk.fileProgress);
     if (route_.paced) {
+        if (firstAwaitedLeft && confirmWait_.running()) {
+            confirmWait_.start(platform::tickCount(), confirmWaitMs_, confirmedProgress);
+        }
         return;
     }
     if (delivered()) {
@@ -268,16 +284,15 @@ bool clsFileSend::rides(const std::shared_ptr<clsSocket>& connection) const {
     return state_ == State::Sending && route_.connection.lock() == connection;
 }
 
-void clsFileSend::interrupt(int64_t nowMs) {
+void clsFileSend::interrupt() {
     if (state_ != State::Sending) {
         return;
     }
     state_ = State::Interrupted;
-    interruptedAt_ = nowMs;
     confirmWait_.stop();
 }
 
-void clsFileSend::settle(Session& own, int64_t nowMs) {
+void clsFileSend::settle(Session& own, const WatchPass& pass) {
     switch (state_) {
         case State::Interrupted:
             if (!own.connected) {
@@ -285,12 +300,14 @@ void clsFileSend::settle(Session& own, int64_t nowMs) {
                 return;
             }
             state_ = State::Asking;
-            answerWait_.start(interruptedAt_,
-                              timeouts(own, transfer_limits::ReceiverAnswerTimeouts));
-            ask(own);
+            // Waited for from the question: a pause of this process before
+            // it went takes nothing from the receiver's time.
+            if (ask(own)) {
+                answerWait_.start(pass.nowMs, answerWaitMs(own), confirmedProgress);
+            }
             return;
         case State::Asking:
-            if (!own.connected || answerWait_.overdue(nowMs)) {
+            if (!own.connected || answerWait_.overdue(pass, confirmedProgress)) {
                 giveUp(own, "its connection closed and the receiver was not heard since");
             } else if (!askedByRoute_ && chunkRoute(own, destID)) {
                 ask(own);  // a way to the receiver opened since the question was flooded
@@ -298,7 +315,7 @@ void clsFileSend::settle(Session& own, int64_t nowMs) {
             return;
         case State::Sending:
         case State::Holding:
-            if (confirmWait_.overdue(nowMs)) {
+            if (confirmWait_.overdue(pass, confirmedProgress)) {
                 giveUp(own, "no confirmation came");
             }
             return;

@@ -5,7 +5,7 @@
 #include "send_route.h"
 #include "send_window.h"
 #include "session.h"
-#include "transfer_deadline.h"
+#include "transfer_wait.h"
 
 #include "qellib/types.h"
 #include "qellib/variant.h"
@@ -94,14 +94,19 @@ class clsFileSend {
 
     // Whether its route is `connection` while it sends.
     bool rides(const std::shared_ptr<clsSocket>& connection) const;
-    // The connection of its route closed at `nowMs`: it waits to be settled.
-    void interrupt(int64_t nowMs);
-    // One pass of the transfer watch at `nowMs`: an interrupted sender asks
-    // its receiver where it stands, or gives up at once when no connection
-    // is left to carry an answer; one whose receiver has not answered within
-    // a Timeout, or that waited too long for a FILECONFIRM, gives up and
-    // tells the receiver.
-    void settle(Session& own, int64_t nowMs);
+    // The connection of its route closed: it waits to be settled.
+    void interrupt();
+    // One pass of the transfer watch: an interrupted sender asks its
+    // receiver where it stands, or gives up at once when no connection is
+    // left to carry an answer; one whose receiver has not answered in time
+    // (so that it settles within a Timeout of the question), or that waited
+    // too long for a FILECONFIRM, gives up and tells the receiver. Each
+    // wait is judged by the rule of every watch (TransferWait): what counts
+    // as progress is the receiver's word, the bytes it confirms, and a
+    // confirmation is waited for from when the first chunk awaiting it left
+    // this end; any answer to a question starts the transfer again and ends
+    // the wait.
+    void settle(Session& own, const WatchPass& pass);
 
     // Stops the transfer: nothing more is sent, the file is closed and the
     // upload's status becomes cancelled.
@@ -139,17 +144,16 @@ class clsFileSend {
     ChunkIDs ids_;
     SendWindow window_;
     BlockReader reader_;
-    bool emptySpan_ = false;        // an empty file, sent as one FILE without data
-    int64_t chunkBytes_ = 0;        // the chunk size of the (re)start
-    int64_t confirmWaitMs_ = 0;     // how long a FILECONFIRM is waited for
-    int64_t writtenThrough_ = -1;   // the last byte its connection has written out
-    int64_t highestSent_ = -1;      // the last byte ever handed to a connection
+    bool emptySpan_ = false;       // an empty file, sent as one FILE without data
+    int64_t chunkBytes_ = 0;       // the chunk size of the (re)start
+    int64_t confirmWaitMs_ = 0;    // how long a FILECONFIRM is waited for
+    int64_t writtenThrough_ = -1;  // the last byte its connection has written out
+    int64_t highestSent_ = -1;     // the last byte ever handed to a connection
     int64_t handedBytes_ = 0;
-    int64_t interruptedAt_ = 0;     // tick count its connection closed
-    bool askedByRoute_ = false;     // the question went by a route, not flooded
-    TransferDeadline confirmWait_;  // for a FILECONFIRM, or the answer to a REQCONFIRM
-    TransferDeadline answerWait_;   // for the receiver's answer after an interruption
-    std::string packetID_;          // the ID of the chunk being sent
+    bool askedByRoute_ = false;  // the question went by a route, not flooded
+    TransferWait confirmWait_;   // for a FILECONFIRM, or the answer to a REQCONFIRM
+    TransferWait answerWait_;    // for the receiver's answer after an interruption
+    std::string packetID_;       // the ID of the chunk being sent
     std::vector<std::string> spareBuffers_;
 };
 

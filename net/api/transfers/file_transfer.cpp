@@ -17,7 +17,6 @@
 #include "share_resolver.h"
 #include "transfer_limits.h"
 
-#include "platform/event_loop.h"
 #include "platform/files.h"
 #include "platform/runtime_error.h"
 #include "platform/scoped_assignment.h"
@@ -261,11 +260,11 @@ void doFileConfirmed(const clsPacket& pkt, const Connection&, const std::string&
     });
 }
 
-void settleSenders(Session& own, int64_t now) {
+void settleSenders(Session& own, const WatchPass& pass) {
     const std::vector<std::shared_ptr<clsFileSend>> senders = own.fileSends;
     for (const std::shared_ptr<clsFileSend>& sender : senders) {
         if (sender) {
-            sender->settle(own, now);
+            sender->settle(own, pass);
         }
     }
     forgetFinishedSenders(own);
@@ -394,10 +393,9 @@ void fileChunkWritten(Session& own, clsPendingPkt& chunk,
 bool transfersLostConnection(Session& own, const std::shared_ptr<clsSocket>& connection) {
     return guarded("", false, [&] {
         bool interrupted = requestsLostConnection(own, connection);
-        const int64_t now = platform::tickCount();
         for (const std::shared_ptr<clsFileSend>& sender : own.fileSends) {
             if (sender && sender->rides(connection)) {
-                sender->interrupt(now);
+                sender->interrupt();
                 interrupted = true;
             }
         }
@@ -405,11 +403,10 @@ bool transfersLostConnection(Session& own, const std::shared_ptr<clsSocket>& con
     });
 }
 
-void settleTransfers(const SessionPtr& own) {
+void settleTransfers(const SessionPtr& own, const WatchPass& pass) {
     guarded("", [&] {
-        const int64_t now = platform::tickCount();
-        settleSenders(*own, now);
-        for (std::string reqID : takeRequestsGivenUp(*own, now)) {
+        settleSenders(*own, pass);
+        for (std::string reqID : takeRequestsGivenUp(*own, pass)) {
             std::string data;
             std::shared_ptr<cXRange> noRange;
             enmFileStatus status = FS_Canceled;

@@ -4,6 +4,7 @@
 #include "pending_packet.h"
 #include "session.h"
 
+#include "qellib/overdue.h"
 #include "qellib/variant.h"
 #include "qellib/x_range.h"
 
@@ -77,10 +78,11 @@ void fileChunkWritten(Session& own, clsPendingPkt& chunk,
 // settled. Whether a sender waits to be (settleTransfers, soon).
 bool transfersLostConnection(Session& own, const std::shared_ptr<clsSocket>& connection);
 
-// Settles what the transfers of the current session wait for: interrupted
+// One pass of the transfer watch over the current session: interrupted
 // senders go on or are cancelled, senders that waited too long for a
 // FILECONFIRM are cancelled, and the receiving side gives up the transfers
-// whose sender stayed unreachable (FileReceived, status cancelled).
-void settleTransfers(const SessionPtr& own);
+// whose sender stayed unreachable (FileReceived, status cancelled). Every
+// wait is judged by the rule of every watch (qellib/overdue.h).
+void settleTransfers(const SessionPtr& own, const WatchPass& pass);
 
 }  // namespace qel

@@ -40,7 +40,8 @@ void dropOldestOwnRequest(Session& own) {
 typRunningRequest& add(Session& own, const std::string& reqID, const std::string& nodeID,
                        const std::shared_ptr<clsSocket>& via, bool pushed, int64_t firstByte) {
     typRunningRequest& request = own.runningRequests[reqID];
-    request = typRunningRequest{nodeID, via, 0, pushed, ++own.runningRequestsMade, firstByte - 1};
+    request =
+        typRunningRequest{nodeID, via, pushed, ++own.runningRequestsMade, firstByte - 1, 0, {}};
     return request;
 }
 
@@ -90,7 +91,8 @@ void noteSenderHeard(Session& own, const std::string& reqID, const std::string& 
         return;
     }
     request.via = connection;
-    request.interruptedAt = 0;
+    ++request.packetsHeard;
+    request.senderWait.stop();
 }
 
 void noteChunkHeld(Session& own, const std::string& reqID, const std::string& source,
@@ -147,9 +149,10 @@ void forgetRequest(Session& own, const std::string& reqID, const std::string& no
 
 bool requestsLostConnection(Session& own, const std::shared_ptr<clsSocket>& connection) {
     const int64_t now = platform::tickCount();
+    const int64_t grace = transfer_limits::SenderGraceTimeouts * std::max<int64_t>(own.Timeout, 1);
     bool anyLost = false;
     for (auto& [reqID, request] : own.runningRequests) {
-        if (request.interruptedAt != 0) {
+        if (request.senderWait.running()) {
             continue;
         }
         const std::shared_ptr<clsSocket> via = request.via.lock();
@@ -158,19 +161,18 @@ bool requestsLostConnection(Session& own, const std::shared_ptr<clsSocket>& conn
         const bool lost =
             via ? via == connection : !own.connected && !findRoute(own, request.nodeID);
         if (lost) {
-            request.interruptedAt = now;
+            request.senderWait.start(now, grace, request.packetsHeard);
             anyLost = true;
         }
     }
     return anyLost;
 }
 
-std::vector<std::string> takeRequestsGivenUp(Session& own, int64_t nowMs) {
-    const int64_t grace = transfer_limits::SenderGraceTimeouts * std::max<int64_t>(own.Timeout, 1);
+std::vector<std::string> takeRequestsGivenUp(Session& own, const WatchPass& pass) {
     std::vector<std::pair<uint64_t, std::string>> givenUp;
     for (auto entry = own.runningRequests.begin(); entry != own.runningRequests.end();) {
-        const typRunningRequest& request = entry->second;
-        if (request.interruptedAt != 0 && nowMs - request.interruptedAt >= grace) {
+        typRunningRequest& request = entry->second;
+        if (request.senderWait.overdue(pass, request.packetsHeard)) {
             givenUp.emplace_back(request.sequence, entry->first);
             entry = own.runningRequests.erase(entry);
         } else {

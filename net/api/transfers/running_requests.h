@@ -3,6 +3,7 @@
 #include "session.h"
 #include "transfer_limits.h"
 
+#include "qellib/overdue.h"
 #include "qellib/types.h"
 
 #include <cstdint>
@@ -63,8 +64,11 @@ void forgetRequest(Session& own, const std::string& reqID, const std::string& no
 // Whether any did.
 bool requestsLostConnection(Session& own, const std::shared_ptr<clsSocket>& connection);
 
-// Takes out the transfers whose grace period has run out at `nowMs`, oldest
-// first: their senders are unreachable.
-std::vector<std::string> takeRequestsGivenUp(Session& own, int64_t nowMs);
+// One pass of the transfer watch: takes out the transfers whose grace
+// period has run out with nothing of their sender heard, by the rule of
+// every watch (a pause of this process, with the sender's packets still
+// unread, is not its silence), oldest first: their senders are
+// unreachable.
+std::vector<std::string> takeRequestsGivenUp(Session& own, const WatchPass& pass);
 
 }  // namespace qel

@@ -45,7 +45,8 @@ inline constexpr int64_t SpareChunkBytes = 1024 * 1024;
 inline constexpr int64_t ConfirmWaitTimeouts = 8;
 
 // How long a sender whose connection closed waits for its receiver's answer
-// by another way, in the session's Timeouts: it settles within one. With no
+// by another way, in the session's Timeouts: it settles within one of its
+// question, the pass of the watch that judges the wait included. With no
 // connection left at all, it gives up at once.
 inline constexpr int64_t ReceiverAnswerTimeouts = 1;
 
@@ -65,7 +66,8 @@ inline constexpr size_t MaxRecentRefusals = 64;
 // takes to settle.
 inline constexpr int64_t SenderGraceTimeouts = 2;
 
-// How often running transfers are looked at, in ms.
+// How often running transfers are looked at, in ms: a wait is judged over
+// at most one such pass after its deadline.
 inline constexpr int64_t WatchIntervalMs = 250;
 
 }  // namespace qel::transfer_limits

@@ -5,6 +5,8 @@
 #include "session.h"
 #include "transfer_limits.h"
 
+#include "platform/event_loop.h"
+
 #include <algorithm>
 
 namespace qel {
@@ -15,7 +17,7 @@ namespace {
 bool hasTransfersToWatch(const Session& own) {
     return !own.fileSends.empty() ||
            std::any_of(own.runningRequests.begin(), own.runningRequests.end(),
-                       [](const auto& entry) { return entry.second.interruptedAt != 0; });
+                       [](const auto& entry) { return entry.second.senderWait.running(); });
 }
 
 }  // namespace
@@ -43,7 +45,8 @@ void TransferSettler::tick() {
     for (const SessionPtr& session : library().sessions.snapshot()) {
         const CurrentSessionGuard restore;
         if (SessionTable::live(session) && switchSession(SessionHandle(session))) {
-            settleTransfers(session);
+            settleTransfers(session,
+                            WatchPass{platform::tickCount(), transfer_limits::WatchIntervalMs});
         }
         watching = watching || (SessionTable::live(session) && hasTransfersToWatch(*session));
     }

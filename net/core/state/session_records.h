@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer_wait.h"
+
 #include "qellib/types.h"
 #include "qellib/variant.h"
 
@@ -82,10 +84,11 @@ struct typFileInfoReq {
 struct typRunningRequest {
     std::string nodeID;            // the sender
     std::weak_ptr<clsSocket> via;  // where the sender's packets last came from (or the GET went)
-    int64_t interruptedAt = 0;     // tick count `via` closed at; 0 while nothing is amiss
     bool pushed = false;           // started by the sender, not asked for by this node
     uint64_t sequence = 0;         // order of making, so the oldest can give way
     int64_t heldThrough = -1;      // the last byte held without a gap; first byte - 1 before
+    int64_t packetsHeard = 0;      // of the sender: the progress `senderWait` looks for
+    TransferWait senderWait;       // for the sender once `via` closed; stopped while all is well
 };
 
 // A transfer whose chunks this node refused, not following it: told once.

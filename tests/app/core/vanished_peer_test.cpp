@@ -2,6 +2,8 @@
 #include "core/network/connections.h"
 #include "core/network/node_bring_up.h"
 #include "core/state/download.h"
+#include "core/transfers/lost_peer_watch.h"
+#include "platform/event_loop.h"
 #include "qellib/x_file.h"
 #include "support/file_contents.h"
 #include "support/node_process.h"
@@ -38,8 +40,8 @@ constexpr const char* kAliceID = "ALICE-NODE";
 class VanishedPeerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        bob.state.FileChunk = 1;   // many small chunks: the transfers are long
-        bob.state.Timeout = 2000;  // Alice answers from another process, maybe a busy one
+        bob.state.FileChunk = 1;  // many small chunks: the transfers are long
+        bob.state.Timeout = bobTimeout;
         bob.state.ui.confirm = confirms;
         confirms->onLoad = [this](test::ScriptedConfirm& prompt) { prompt.answerAllow(bob.state); };
         bob.start();
@@ -65,10 +67,10 @@ class VanishedPeerTest : public ::testing::Test {
     std::string aliceAddress() const { return "127.0.0.1:" + std::to_string(alicePort); }
     // Starts Alice (again, after she was killed: same ID, port and share).
     void startAlice() {
-        alice.emplace(QStringList{"--name", "Alice", "--port", QString::number(alicePort), "--kind",
-                                  "TORNEL_NODE", "--set", "nodeID=ALICE-NODE", "--set",
-                                  "Timeout=400", "--set", "filePacket=1", "--share",
-                                  QString::fromStdString(aliceShare.path())});
+        alice.emplace(QStringList{
+            "--name", "Alice", "--port", QString::number(alicePort), "--kind", "TORNEL_NODE",
+            "--set", "nodeID=ALICE-NODE", "--set", "Timeout=" + QString::number(aliceTimeout),
+            "--set", "filePacket=1", "--share", QString::fromStdString(aliceShare.path())});
         ASSERT_TRUE(alice->started());
         ASSERT_EQ(alice->readyID(), kAliceID);
     }
@@ -83,10 +85,15 @@ class VanishedPeerTest : public ::testing::Test {
         downloadFile(bob.state, "\\" + name, local(name), from);
         return bob.state.downloads.item(bob.state.downloads.count());
     }
-    // Freezes Alice while `dl` is halfway.
-    void freezeAliceMidway(const std::shared_ptr<cDownload>& dl) {
+    // Waits until `dl` is halfway.
+    static void waitMidway(const std::shared_ptr<cDownload>& dl) {
         ASSERT_TRUE(waitUntil([&] { return dl->lngProgress > 0; }, 20000))
             << dl->Status() << " " << dl->extendedStatus();
+        ASSERT_EQ(dl->Status(), DL_Downloading);
+    }
+    // Freezes Alice while `dl` is halfway.
+    void freezeAliceMidway(const std::shared_ptr<cDownload>& dl) {
+        ASSERT_NO_FATAL_FAILURE(waitMidway(dl));
         alice->signal(SIGSTOP);
         ASSERT_EQ(dl->Status(), DL_Downloading);
     }
@@ -108,11 +115,19 @@ class VanishedPeerTest : public ::testing::Test {
         const std::shared_ptr<cDownload> again = bob.state.downloads.item(1);
         ASSERT_NE(again, dl);
         EXPECT_EQ(again->localPath, dl->localPath);
-        ASSERT_TRUE(waitUntil([&] { return again->Status() >= DL_Complete; }, 30000));
-        EXPECT_EQ(again->Status(), DL_Complete);
+        expectCompleted(again, bytes);
+    }
+    // `dl` ends complete, with every byte of `bytes`.
+    static void expectCompleted(const std::shared_ptr<cDownload>& dl, const std::string& bytes) {
+        ASSERT_TRUE(waitUntil([&] { return dl->Status() >= DL_Complete; }, 30000));
+        EXPECT_EQ(dl->Status(), DL_Complete) << dl->extendedStatus();
         EXPECT_TRUE(readFile(dl->localPath) == bytes);
     }
 
+    // Bob's Timeout (Alice answers from another process, maybe a busy one),
+    // and Alice's.
+    int64_t bobTimeout = 2000;
+    int64_t aliceTimeout = 400;
     ProgramNode bob{"Bob"};
     std::shared_ptr<test::ScriptedConfirms> confirms = std::make_shared<test::ScriptedConfirms>();
     test::TempFolder aliceShare;
@@ -223,6 +238,57 @@ TEST_F(VanishedPeerTest, AStoppedRowResumedIsSentAgainOnlyWhatWasUnderWay) {
     const int64_t sent = (lastWritten[0] + 1) + (lastWritten[1] + 1 - again->Range->lngStart);
     EXPECT_GE(sent, Size);
     EXPECT_LT(sent - Size, Size / 4);
+}
+
+// Bob, the program, stands still mid-download (its one thread blocked, as a
+// suspended laptop or a loaded machine leaves it) for longer than his
+// lost-peer watch waits, while Alice goes on; she waits long for him. Once
+// he runs again, what she sent meanwhile is read, and the download goes on
+// to the end.
+class StoodStillTest : public VanishedPeerTest {
+  protected:
+    explicit StoodStillTest(int64_t timeout = 2000) {
+        bobTimeout = timeout;
+        aliceTimeout = 20000;
+    }
+};
+
+// Alice's connection stays open; her blocks wait unread meanwhile, past the
+// time a sender may stay silent.
+TEST_F(StoodStillTest, ADownloadGoesOnAfterTheProgramStoodStillPastItsSendersSilence) {
+    const std::string bytes = aliceFile("steady.bin", 16 << 20);
+    const std::shared_ptr<cDownload> dl = download("steady.bin", kAliceID);
+    ASSERT_NO_FATAL_FAILURE(waitMidway(dl));
+    platform::sleepMs(senderSilenceMs(bobTimeout) + transferCheckInterval(bobTimeout) + 500);
+    expectCompleted(dl, bytes);
+}
+
+// A Timeout long enough that Alice's way round through Carol brings her
+// next block within one check of Bob's watch.
+class StoodStillReroutedTest : public StoodStillTest {
+  protected:
+    StoodStillReroutedTest() : StoodStillTest(4000) {}
+};
+
+// Bob's last connection to Alice closes and Bob stands still at once, for
+// longer than she has to be heard again; meanwhile she asks him where he
+// stands by the way round through Carol, whose copy waits unread in this
+// process too. Once it runs again, Bob answers, Alice goes on through
+// Carol, and the download ends complete.
+TEST_F(StoodStillReroutedTest, ADownloadGoesOnWhenItsSenderCameBackAnotherWayMeanwhile) {
+    test::PeerNode carol("CAROL-NODE", "Carol", "");
+    ASSERT_FALSE(carol.node.Connect(aliceAddress()).empty());
+    bob.state.serverList.add(carol.address(), carol.address());
+    connectTo(bob.state);
+    ASSERT_TRUE(waitUntil([&] { return bob.knows("CAROL-NODE"); }));
+    const std::string bytes = aliceFile("relayed.bin", 8 << 20);
+    const std::shared_ptr<cDownload> dl = download("relayed.bin", kAliceID);
+    ASSERT_NO_FATAL_FAILURE(waitMidway(dl));
+
+    bob.state.qelSession->disconnectFrom(aliceAddress());
+    ASSERT_TRUE(waitUntil([&] { return !connectedToAlice(); }));
+    platform::sleepMs(bobTimeout / 2 + transferCheckInterval(bobTimeout) + 1000);
+    expectCompleted(dl, bytes);
 }
 
 // A pushed file's sender goes away after its first block.

@@ -144,22 +144,9 @@ class TransferFaultTest : public TransferTest {
     // `copy`) and heard no cancel; the server's record completed.
     void expectArrivedWhole(const Peer& receiver, const Peer& server, const std::string& reqID,
                             const std::string& bytes, const std::string& copy) {
-        ASSERT_TRUE(waitUntil([&] { return receiver.events->ended(reqID); }, Generous));
-        const std::vector<ReceivedFile> chunks = receiver.events->of(reqID);
-        EXPECT_EQ(chunks.back().status, FS_Complete);
-        EXPECT_EQ(cancelsOf(receiver, reqID), 0);
-        EXPECT_TRUE(writeAtRanges(chunks, folder.file(copy)) == bytes);
+        ASSERT_NO_FATAL_FAILURE(TransferTest::expectArrivedWhole(receiver, reqID, bytes, copy));
         EXPECT_TRUE(
             waitUntil([&] { return upload(server, reqID)->Status == FS_Complete; }, Generous));
-    }
-
-    // The bytes `receiver` got of `reqID` so far.
-    static int64_t bytesReceived(const Peer& receiver, const std::string& reqID) {
-        int64_t bytes = 0;
-        for (const ReceivedFile& chunk : receiver.events->of(reqID)) {
-            bytes += static_cast<int64_t>(chunk.data.size());
-        }
-        return bytes;
     }
 
     // The serving node has let the transfer go: no sender, the file closed,

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -178,6 +179,28 @@ class TransferTest : public NodesTest {
             ranges.push_back(chunk.range + " " + std::to_string(chunk.status));
         }
         return ranges;
+    }
+
+    // `receiver` got `bytes` whole under `reqID` (written to the file `copy`),
+    // completed and never cancelled.
+    void expectArrivedWhole(const Peer& receiver, const std::string& reqID,
+                            const std::string& bytes, const std::string& copy) {
+        ASSERT_TRUE(tornel::test::waitUntil([&] { return receiver.events->ended(reqID); }, 20000));
+        const std::vector<ReceivedFile> chunks = receiver.events->of(reqID);
+        EXPECT_EQ(chunks.back().status, FS_Complete);
+        EXPECT_TRUE(std::none_of(chunks.begin(), chunks.end(), [](const ReceivedFile& chunk) {
+            return chunk.status == FS_Canceled;
+        }));
+        EXPECT_TRUE(writeAtRanges(chunks, folder.file(copy)) == bytes);
+    }
+
+    // The bytes `receiver` got of `reqID` so far.
+    static int64_t bytesReceived(const Peer& receiver, const std::string& reqID) {
+        int64_t bytes = 0;
+        for (const ReceivedFile& chunk : receiver.events->of(reqID)) {
+            bytes += static_cast<int64_t>(chunk.data.size());
+        }
+        return bytes;
     }
 
     // Fetches the file and waits until its last FILE has come.
