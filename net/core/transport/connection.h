@@ -49,7 +49,7 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
   public:
     // What one arrival goes on to read of what comes while it is handled,
     // after an arrival of at least ReadOnAfterBytes.
-    static constexpr int64_t MaxBytesReadOnInOneArrival = 4 * 1024 * 1024;
+    static constexpr int64_t MaxBytesReadOnInOneArrival = 1024 * 1024;
     static constexpr int64_t ReadOnAfterBytes = 64 * 1024;
     // Packets of at most MaxGroupedPacketBytes (the program's chunks, and
     // every small packet) that wait together leave in one write of at most
