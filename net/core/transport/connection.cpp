@@ -246,16 +246,18 @@ void clsSocket::writeGroup() {
     }
 }
 
-// Packets of a chunk's size or less (file chunks, confirmations, answers)
-// that wait together leave in one write; each chunk's transfer hears of it
-// when the write completes.
+// Small packets that wait together (confirmations, answers, notices, a
+// file's short last chunk) leave in one write, each chunk's transfer hearing
+// of it when the write completes. A larger one, such as a full file chunk,
+// leaves alone: its transfer's window times round trips by single chunks,
+// and chunks handed over in bursts made it misjudge them.
 bool clsSocket::joinsGroup(const clsPendingPkt& packet) {
     return packet.wireSize() <= MaxGroupedPacketBytes;
 }
 
-// Writes the oldest waiting packet, with the ones of a chunk's size or less
-// waiting right behind one of them, skipping any the control refuses; once
-// the control is no longer connected, the waiting packets are dropped.
+// Writes the oldest waiting packet, with the small ones waiting right behind
+// a small one, skipping any the control refuses; once the control is no
+// longer connected, the waiting packets are dropped.
 void clsSocket::writeNextWaiting() {
     while (!Sending && !outPending.empty()) {
         if (state() != SocketState::Connected) {

@@ -51,11 +51,10 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     // after an arrival of at least ReadOnAfterBytes.
     static constexpr int64_t MaxBytesReadOnInOneArrival = 1024 * 1024;
     static constexpr int64_t ReadOnAfterBytes = 64 * 1024;
-    // Packets of at most MaxGroupedPacketBytes (the program's chunks, and
-    // every small packet) that wait together leave in one write of at most
-    // MaxGroupBytes.
-    static constexpr int64_t MaxGroupedPacketBytes = 64 * 1024;
-    static constexpr int64_t MaxGroupBytes = 256 * 1024;
+    // Small packets (of at most MaxGroupedPacketBytes) that wait together
+    // leave in one write of at most MaxGroupBytes.
+    static constexpr int64_t MaxGroupedPacketBytes = 4 * 1024;
+    static constexpr int64_t MaxGroupBytes = 64 * 1024;
 
     clsSocket(SessionHandle session, std::string connectionID, platform::SocketControl& sck,
               std::shared_ptr<ConnectionServices> services);
