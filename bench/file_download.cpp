@@ -203,27 +203,55 @@ int nodeServe(const std::string& folder, int port, const NodeSetup& setup) {
     return 0;
 }
 
-// Writes each chunk at its Content-Range start, as the program's downloads do.
+// Writes each chunk at its Content-Range start, as the program's downloads
+// do: chunks that follow each other are collected and reach the file in
+// writes of a MiB.
 class Downloader : public qel::cQELEvents {
   public:
+    static constexpr size_t CollectedBytes = 1 << 20;
+
     explicit Downloader(const std::string& out) {
         if (file_.open(out, platform::FileAccess::ReadWriteCreate) != 0) {
             fail("open");
         }
+        collected_.reserve(CollectedBytes);
     }
     void FileReceived(std::string&, std::string& strData, std::shared_ptr<qel::cXRange>& Range,
                       qel::enmFileStatus& fileStatus, qel::Variant&) override {
-        if (Range && file_.write(Range->lngStart, strData) != 0) {
-            fail("write");
+        if (Range) {
+            collect(Range->lngStart, strData);
         }
         bytes += static_cast<int64_t>(strData.size());
+        if (fileStatus == qel::FS_Complete || fileStatus == qel::FS_Canceled) {
+            writeCollected();
+        }
         status = fileStatus;
     }
     int64_t bytes = 0;
     int status = 0;
 
   private:
+    void collect(int64_t offset, std::string_view data) {
+        if (offset != collectedAt_ + static_cast<int64_t>(collected_.size())) {
+            writeCollected();
+            collectedAt_ = offset;
+        }
+        collected_.append(data);
+        if (collected_.size() >= CollectedBytes) {
+            writeCollected();
+        }
+    }
+    void writeCollected() {
+        if (!collected_.empty() && file_.write(collectedAt_, collected_) != 0) {
+            fail("write");
+        }
+        collectedAt_ += static_cast<int64_t>(collected_.size());
+        collected_.clear();
+    }
+
     platform::PositionedFile file_;
+    std::string collected_;
+    int64_t collectedAt_ = 0;
 };
 
 int nodeFetch(int port, const std::string& out, const NodeSetup& setup) {

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -101,6 +102,7 @@ struct SocketControl::Impl {
     bool streamDown = false;        // a peer close or a failure has been queued
     qint64 readPiece = ReadPieceBytes;  // what one read takes from the system at most
     int64_t bytesHanded = 0;            // TCP: every byte given to sendData in this generation
+    uint64_t generation = 0;            // counts connects, accepts, binds and closes
     SocketEventQueue queue;
 
     // --- checks ---
@@ -122,6 +124,7 @@ struct SocketControl::Impl {
     // Drops the events still queued and lets go of the Qt objects of the
     // current generation; a connection still flushes what it was given.
     void newGeneration() {
+        ++generation;
         queue.clear();
         if (stream) {
             QObject::disconnect(stream.get(), nullptr, &wiring, nullptr);
@@ -251,9 +254,8 @@ struct SocketControl::Impl {
 
     // Qt does not signal readyRead again while a slot of it runs, so the
     // bytes are taken at once and the handler runs later, from the queue.
-    // An unbuffered stream is read straight into the bytes waiting for
-    // getData(), at least one byte asked for: it learns that its peer has
-    // closed only from a read that fails, which Qt does not signal.
+    // An unbuffered stream learns that its peer has closed only from a read
+    // that fails, which Qt does not signal.
     void drainStream(bool evenPaused = false) {
         if (readPaused && !evenPaused) {
             return;
@@ -264,29 +266,49 @@ struct SocketControl::Impl {
             !(qtBuffers && stream->bytesAvailable() > 0)) {
             return;
         }
-        // What is left of an unbuffered stream signals again; Qt's buffer
-        // of a buffered one holds no more than one piece.
-        const qint64 wanted = std::clamp<qint64>(stream->bytesAvailable(), 1, readPiece);
-        if (qtBuffers) {
-            // Qt hands over a block of its own buffer read whole without
-            // copying it: the bytes are copied once, where a read into
-            // `received` would first clear the room for them.
-            const QByteArray bytes = stream->read(wanted);
-            received.append(bytes.constData(), static_cast<size_t>(bytes.size()));
-            if (!bytes.isEmpty()) {
-                queueDataArrival();
-            }
+        if (!qtBuffers) {
+            readUnbuffered();
             return;
         }
-        const size_t held = received.size();
-        received.resize(held + static_cast<size_t>(wanted));
-        const qint64 read = stream->read(received.data() + held, wanted);
-        received.resize(held + static_cast<size_t>(std::max<qint64>(read, 0)));
-        if (read > 0) {
+        // Qt's buffer of a buffered stream holds no more than one piece.
+        // Qt hands over a block of its own buffer read whole without copying
+        // it: the bytes are copied once, where a read into `received` would
+        // first clear the room for them.
+        const qint64 wanted = std::clamp<qint64>(stream->bytesAvailable(), 1, readPiece);
+        const QByteArray bytes = stream->read(wanted);
+        received.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+        if (!bytes.isEmpty()) {
             queueDataArrival();
+        }
+    }
+
+    // An unbuffered stream is read a piece at a time (what is left signals
+    // again) through one buffer the process's streams share: a read takes
+    // what has come without asking first how much that is, and the bytes
+    // are written once more, into what waits for getData(), where room made
+    // for them would be cleared first. The bytes read; an arrival is queued
+    // for them unless `quietly`.
+    qint64 readUnbuffered(bool quietly = false) {
+        static const std::unique_ptr<char[]> piece =
+            std::make_unique_for_overwrite<char[]>(ReadPieceBytes);
+        const qint64 read = stream->read(piece.get(), readPiece);
+        if (read > 0) {
+            received.append(piece.get(), static_cast<size_t>(read));
+            if (!quietly) {
+                queueDataArrival();
+            }
         } else if (read < 0) {
             streamEnded(stream->error());
         }
+        return std::max<qint64>(read, 0);
+    }
+
+    int64_t readWaiting() {
+        if (!stream || qtBuffers || readPaused || streamDown ||
+            stream->state() != QAbstractSocket::ConnectedState) {
+            return 0;
+        }
+        return readUnbuffered(true);
     }
 
     // A larger piece lets Qt read again at once when its buffer had filled.
@@ -334,10 +356,7 @@ struct SocketControl::Impl {
 
     void streamWrote(qint64 sent) {
         const int64_t remaining = stream->bytesToWrite();
-        queue.push(socket_event::SendProgress{sent, remaining});
-        if (remaining == 0) {
-            queue.push(socket_event::SendComplete{});
-        }
+        queue.push(socket_event::SendProgress{sent, remaining, remaining == 0});
     }
 
     void streamFailed(QAbstractSocket::SocketError error) {
@@ -365,12 +384,15 @@ struct SocketControl::Impl {
         }
     }
 
-    void sendStream(std::string_view header, std::string_view body) {
+    void sendStream(std::span<const std::string_view> pieces) {
         requireState(SocketState::Connected);
         if (streamDown) {
             throw socketError(sockerr::ConnectionAborted);  // its end is queued already
         }
-        const auto size = static_cast<qint64>(header.size() + body.size());
+        qint64 size = 0;
+        for (const std::string_view piece : pieces) {
+            size += static_cast<qint64>(piece.size());
+        }
         bytesHanded += size;
         if (size == 0) {
             if (stream->bytesToWrite() == 0) {
@@ -380,18 +402,18 @@ struct SocketControl::Impl {
         }
         const qint64 waitingBefore = stream->bytesToWrite();
         // With nothing waiting in Qt, the bytes go straight to the system,
-        // both pieces in one call: an unbuffered stream would write them at
+        // every piece in one call: an unbuffered stream would write them at
         // once anyway, and a buffered one would copy them into its buffer
         // first. Qt keeps only what the system does not take.
         size_t gathered = 0;
         if (waitingBefore == 0) {
-            const std::optional<size_t> taken = sendGathered(header, body);
+            const std::optional<size_t> taken = sendGathered(pieces);
             if (!taken) {
                 writeFailed(QAbstractSocket::RemoteHostClosedError);
             }
             gathered = *taken;
         }
-        for (std::string_view piece : {header, body}) {
+        for (std::string_view piece : pieces) {
             const size_t skipped = std::min(gathered, piece.size());
             gathered -= skipped;
             piece.remove_prefix(skipped);
@@ -406,10 +428,7 @@ struct SocketControl::Impl {
         const qint64 waiting = stream->bytesToWrite();
         const qint64 handedOver = size - (waiting - waitingBefore);
         if (handedOver > 0) {
-            queue.push(socket_event::SendProgress{handedOver, waiting});
-            if (waiting == 0) {
-                queue.push(socket_event::SendComplete{});
-            }
+            queue.push(socket_event::SendProgress{handedOver, waiting, waiting == 0});
         }
     }
 
@@ -439,16 +458,19 @@ struct SocketControl::Impl {
     // Hands `header` and `body` to the system in one call, as far as it takes
     // them without waiting; what it took, nothing when the connection has
     // failed (reset by the peer, or its descriptor gone).
-    std::optional<size_t> sendGathered(std::string_view header, std::string_view body) {
+    std::optional<size_t> sendGathered(std::span<const std::string_view> pieces) {
         const auto descriptor = static_cast<int>(stream->socketDescriptor());
         if (descriptor < 0) {
             return std::nullopt;
         }
-        iovec pieces[2] = {{const_cast<char*>(header.data()), header.size()},  // never written
-                           {const_cast<char*>(body.data()), body.size()}};
+        std::array<iovec, SocketControl::MaxPieces> vectors{};
+        const size_t count = std::min(pieces.size(), vectors.size());
+        for (size_t i = 0; i < count; ++i) {
+            vectors[i] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};  // never written
+        }
         msghdr message{};
-        message.msg_iov = pieces;
-        message.msg_iovlen = 2;
+        message.msg_iov = vectors.data();
+        message.msg_iovlen = count;
         ssize_t taken = -1;
         do {
             taken = ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -605,8 +627,15 @@ struct SocketControl::Impl {
         raise([&](SocketEvents& sink) { sink.onDataArrival(owner, size); });
     }
 
+    // A write the system took whole is one event, progress and completion:
+    // one delivery less for each packet written. The completion is dropped
+    // with the generation when the progress handler closed the control.
     void deliver(socket_event::SendProgress& event) {
+        const uint64_t delivering = generation;
         raise([&](SocketEvents& sink) { sink.onSendProgress(owner, event.sent, event.remaining); });
+        if (event.completes && generation == delivering) {
+            raise([this](SocketEvents& sink) { sink.onSendComplete(owner); });
+        }
     }
 
     void deliver(socket_event::SendComplete&) {
@@ -701,18 +730,28 @@ void SocketControl::sendData(const std::string& bytes) {
     if (impl_->protocol == SocketProtocol::Udp) {
         impl_->sendDatagram(bytes);
     } else {
-        impl_->sendStream(bytes, {});
+        const std::string_view pieces[] = {bytes};
+        impl_->sendStream(pieces);
     }
 }
 
 void SocketControl::sendData(std::string_view header, std::string_view body) {
+    const std::string_view pieces[] = {header, body};
+    sendData(pieces);
+}
+
+void SocketControl::sendData(std::span<const std::string_view> pieces) {
+    if (pieces.size() > MaxPieces) {
+        throw socketError(sockerr::InvalidArgument);
+    }
     if (impl_->protocol == SocketProtocol::Udp) {
         std::string datagram;
-        datagram.reserve(header.size() + body.size());
-        datagram.append(header).append(body);
+        for (const std::string_view piece : pieces) {
+            datagram.append(piece);
+        }
         impl_->sendDatagram(datagram);
     } else {
-        impl_->sendStream(header, body);
+        impl_->sendStream(pieces);
     }
 }
 
@@ -738,6 +777,10 @@ int64_t SocketControl::bytesReceived() const {
     const std::string& waiting =
         impl_->protocol == SocketProtocol::Udp ? impl_->datagram : impl_->received;
     return static_cast<int64_t>(waiting.size());
+}
+
+int64_t SocketControl::readWaiting() {
+    return impl_->protocol == SocketProtocol::Tcp ? impl_->readWaiting() : 0;
 }
 
 void SocketControl::setReadPaused(bool paused) {

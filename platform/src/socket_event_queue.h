@@ -30,6 +30,7 @@ struct Datagram {
 struct SendProgress {
     int64_t sent = 0;
     int64_t remaining = 0;
+    bool completes = false;  // the write queue emptied with it: SendComplete follows at once
 };
 struct SendComplete {};
 struct PeerClosed {};

@@ -2,7 +2,8 @@
 // never crash, hang or hold more than the header limit plus one body, every
 // packet it cuts must carry exactly its "Content-Length", and writing a packet
 // and framing that text again must give the same packet back. Arrivals come
-// as copies and by trading buffers alike.
+// as copies and by trading buffers alike; each body is given back, to hold a
+// later one.
 #include "input_limits.h"
 #include "stream_framing.h"
 #include "wire_format.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -88,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             require(qel::readContentLength(packet, length).ok());
             require(static_cast<int64_t>(packet.Data.size()) == length);
             checkRewrite(packet);
+            framer.keepBody(std::move(packet.Data));  // as the connection gives it back
             packet = qel::clsPacket();
         }
         if (cut == qel::PacketFramer::Cut::Broken) {

@@ -273,6 +273,62 @@ TEST_F(TcpSocketTest, TakenDataTradesBuffersWithTheReader) {
     server.setEvents(&serverEvents);
 }
 
+// A reader that has handled an arrival takes what came meanwhile at once,
+// without another pass of the event loop: on the stream it opened, not while
+// its reading is paused, and never on a stream a listener accepted (Qt reads
+// those itself). Nothing arrives twice.
+TEST_F(TcpSocketTest, AReaderTakesWhatCameWhileItHandledAnArrivalAtOnce) {
+    connectPair();
+    const std::string first = patternBytes(5000, 1);
+    const std::string second = patternBytes(7000, 2);
+    int64_t readOn = -1;
+    int64_t readOnPaused = -1;
+    clientEvents.afterData = [&](SocketControl& control) {
+        if (readOn >= 0) {
+            return;  // the first arrival only
+        }
+        server.sendData(second);  // on loopback, in the reader's system buffer at once
+        control.setReadPaused(true);
+        readOnPaused = control.readWaiting();
+        control.setReadPaused(false);  // reads what waits, as its own arrival
+        clientEvents.data += control.getData();
+        server.sendData(second);
+        // The system may hand the bytes over a moment later: waited for
+        // without letting events run, so that none can take them.
+        readOn = 0;
+        for (int tries = 0; readOn < static_cast<int64_t>(second.size()) && tries < 5000; ++tries) {
+            const int64_t taken = control.readWaiting();
+            readOn += taken;
+            if (taken == 0) {
+                platform::sleepMs(1);
+            }
+        }
+        clientEvents.data += control.getData();
+    };
+    {
+        InsideOperation inside;
+        server.sendData(first);
+    }
+    ASSERT_TRUE(waitUntil([&] { return readOn >= 0; }));
+    EXPECT_EQ(readOnPaused, 0);
+    EXPECT_GE(readOn, static_cast<int64_t>(second.size()));
+    ASSERT_TRUE(
+        waitUntil([&] { return clientEvents.data.size() >= first.size() + 2 * second.size(); }));
+    EXPECT_TRUE(clientEvents.data == first + second + second);
+
+    {
+        InsideOperation inside;
+        client.sendData(first);
+    }
+    ASSERT_TRUE(waitUntil([&] { return serverEvents.data == first; }));
+    client.sendData(second);
+    EXPECT_EQ(server.readWaiting(), 0);  // accepted: its bytes come by its events
+    ASSERT_TRUE(waitUntil([&] { return serverEvents.data == first + second; }));
+    letEventsRun(50);
+    EXPECT_TRUE(clientEvents.data == first + second + second);
+    EXPECT_TRUE(serverEvents.data == first + second);
+}
+
 TEST_F(TcpSocketTest, CloseIsImmediateDropsStaleEventsAndTheElementConnectsAgain) {
     connectPair();
     server.sendData("unread");

@@ -12,13 +12,14 @@
 
 namespace tornel::test {
 
-// One qelnode program (built beside the test programs), driven through its
-// standard input and read line by line from its standard output.
+// One qelnode program (or another of the small programs built beside the
+// test programs), driven through its standard input and read line by line
+// from its standard output.
 class NodeProcess {
   public:
-    explicit NodeProcess(const QStringList& arguments) {
+    explicit NodeProcess(const QStringList& arguments, const QString& program = "qelnode") {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QCoreApplication::applicationDirPath() + "/qelnode", arguments);
+        process_.start(QCoreApplication::applicationDirPath() + "/" + program, arguments);
         started_ = process_.waitForStarted(20000);
     }
     ~NodeProcess() {
@@ -46,10 +47,12 @@ class NodeProcess {
     }
 
     // The first line from now on (or read already and not yet taken) that
-    // starts with `prefix`, within `ms`.
+    // starts with `prefix`, within `ms`; with 0, only among the lines the
+    // process has written so far (and the event loop has read).
     std::optional<std::string> lineStartingWith(const std::string& prefix, int ms = 20000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
+            takeLines();
             for (auto it = unread_.begin(); it != unread_.end(); ++it) {
                 if (it->starts_with(prefix)) {
                     std::string found = *it;
@@ -62,13 +65,9 @@ class NodeProcess {
             if (left.count() <= 0) {
                 return std::nullopt;
             }
-            process_.waitForReadyRead(static_cast<int>(left.count()));
-            while (process_.canReadLine()) {
-                std::string line = process_.readLine().toStdString();
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-                    line.pop_back();
-                }
-                unread_.push_back(std::move(line));
+            if (!process_.waitForReadyRead(static_cast<int>(left.count())) &&
+                !process_.canReadLine() && process_.state() == QProcess::NotRunning) {
+                return std::nullopt;  // it has ended: no line comes any more
             }
         }
     }
@@ -84,6 +83,16 @@ class NodeProcess {
     }
 
   private:
+    void takeLines() {
+        while (process_.canReadLine()) {
+            std::string line = process_.readLine().toStdString();
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+                line.pop_back();
+            }
+            unread_.push_back(std::move(line));
+        }
+    }
+
     QProcess process_;
     bool started_ = false;
     std::vector<std::string> unread_;

@@ -32,8 +32,8 @@ void completeUnderName(AppState& state, const std::shared_ptr<cDownload>& dl) {
 
 // Closes the completed partial for its check; a partial that is gone fails.
 void closeForCheck(cDownload& dl) {
-    if (dl.fileIO && dl.fileIO->fileOpen() && !dl.fileIO->stillAtPath()) {
-        throw fileGoneError(dl.fileIO->path());
+    if (dl.fileIO) {
+        dl.fileIO->flush();  // every byte on disk, and the file still at its path
     }
     dl.closeFile();
     dl.fileIO.reset();

@@ -20,8 +20,8 @@ constexpr int MaxNameAttempts = 100;
 
 void takeFinalName(AppState& state, cDownload& dl) {
     const std::string partial = dl.partialPath();
-    if (dl.fileIO && dl.fileIO->fileOpen() && !dl.fileIO->stillAtPath()) {
-        throw fileGoneError(dl.fileIO->path());
+    if (dl.fileIO) {
+        dl.fileIO->flush();  // every byte on disk, and the file still at its path
     }
     dl.fileIO.reset();
     const int64_t length = partial.empty() ? -1 : platform::fileSize(partial);

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 
 namespace tornel {
 namespace {
@@ -37,11 +36,37 @@ bool wildcardMatch(std::string_view text, std::string_view pattern) {
     return p == pattern.size();
 }
 
+// `value` rounded to a whole number, halves to the even neighbour, in plain
+// arithmetic: sizes are shown for every received block, and a call into the
+// maths library costs far more than the rounding once a GUI library has used
+// the wide vector registers.
+double roundedHalfEven(double value) {
+    constexpr double AllWhole = 4503599627370496.0;  // 2^52: from here on every double is whole
+    if (!(value > -AllWhole && value < AllWhole)) {
+        return value;
+    }
+    const double whole = static_cast<double>(static_cast<int64_t>(value));  // towards zero
+    const double beyond = value - whole;
+    const double step = value < 0 ? -1.0 : 1.0;
+    const double half = beyond * step;  // the distance from `whole`, 0 to below 1
+    const bool odd = static_cast<int64_t>(whole) % 2 != 0;
+    return half > 0.5 || (half == 0.5 && odd) ? whole + step : whole;
+}
+
+// 10^decimals, exact for the places a text may show.
+double powerOfTen(int decimals) {
+    double power = 1;
+    for (int place = 0; place < decimals && place < 22; ++place) {
+        power *= 10;
+    }
+    return power;
+}
+
 }  // namespace
 
 std::string decimalText(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::nearbyint(value * scale) / scale;  // default mode: halves to even
+    const double scale = powerOfTen(decimals);
+    const double rounded = roundedHalfEven(value * scale) / scale;
     // to_chars writes "." whatever the process's locale (printf would not).
     std::array<char, 512> buffer{};
     const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,

@@ -224,8 +224,8 @@ void doFile(clsPacket& pkt, const Connection& connection, const std::string& str
             return;
         }
         Variant metadata = GetField(pkt, "Metadata", std::string());
-        std::string data = std::move(pkt.Data);  // the chunk is the application's
-        raiseFileReceived(own, reqID, data, range, fileStatus, metadata, strSource);
+        // The chunk is the application's to take; one it leaves holds the next.
+        raiseFileReceived(own, reqID, pkt.Data, range, fileStatus, metadata, strSource);
     });
 }
 

@@ -15,10 +15,10 @@
 #include "wire_format.h"
 
 #include "platform/decimal.h"
+#include "platform/rounding.h"
 #include "platform/runtime_error.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -35,6 +35,17 @@ bool addressedTo(const Session& own, std::string_view destination) {
            (!own.nodeID.empty() && destination.find(own.nodeID) != std::string_view::npos);
 }
 
+// 100 - 100 × contentLength / originalLength rounded to a whole number,
+// halves to even, computed exactly in integers (no maths library per packet).
+int64_t savingPercent(int64_t contentLength, int64_t originalLength) {
+    if (originalLength == std::numeric_limits<int64_t>::min()) {
+        return 100;  // beyond any body: the ratio rounds to nothing
+    }
+    // A negative length gives the same ratio with both signs turned.
+    const int64_t sign = originalLength < 0 ? -1 : 1;
+    return 100 - platform::roundedRatio(sign * contentLength, sign * originalLength, 100);
+}
+
 // The saving of a compressed body in whole percent (halves to even) joins the
 // statistics. A saving that cannot be computed, or lies outside 16 bits, is
 // left out of the sum; the packet is counted all the same.
@@ -45,11 +56,10 @@ void countCompression(const clsPacket& pkt, int64_t originalLength) {
     if (originalLength == 0 || !readContentLength(pkt, contentLength)) {
         return;  // only the statistics miss this packet
     }
-    const double saving = std::nearbyint(100.0 - 100.0 * static_cast<double>(contentLength) /
-                                                     static_cast<double>(originalLength));
+    const int64_t saving = savingPercent(contentLength, originalLength);
     if (saving >= std::numeric_limits<int16_t>::min() &&
         saving <= std::numeric_limits<int16_t>::max()) {
-        counters.compressionSum += static_cast<int64_t>(saving);
+        counters.compressionSum += saving;
     }
 }
 
@@ -186,8 +196,9 @@ void processPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sock) {
             ++counters.PacketsDropped;
             return;
         }
-        const std::string id = getText(pkt, "ID");
-        const std::string destination = getText(pkt, "Destination");
+        // Read in place: no field is added or removed before the handler runs.
+        const std::string_view id = viewText(pkt, "ID");
+        const std::string_view destination = viewText(pkt, "Destination");
         const std::string source = getText(pkt, "Source");
         dropOverlongRoute(pkt);
         learnRoute(*own, pkt);
@@ -205,7 +216,7 @@ void processPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sock) {
         if (packetSeen(source, id)) {
             // A resend: its sender may have missed our first CONFIRM.
             if (confirmHere) {
-                confirmPacket(id, source);
+                confirmPacket(std::string(id), source);
             }
             return;
         }
@@ -213,7 +224,7 @@ void processPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sock) {
 
         if (addressedTo(*own, destination)) {
             if (confirmHere) {
-                confirmPacket(id, source);
+                confirmPacket(std::string(id), source);
             }
             if (!handleHere(*own, pkt, sock, source, !forMeAlone)) {
                 return;

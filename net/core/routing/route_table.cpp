@@ -122,6 +122,19 @@ std::shared_ptr<clsSocket> routingHop(const Session& session, std::string_view h
     return connection && connection->carriesRoutedTraffic() ? connection : nullptr;
 }
 
+// Whether the route learned first is `route` followed by this node: the way
+// every packet of a steady stream comes, which then teaches nothing new
+// (the route is at the front already) and is seen without splitting it.
+bool frontRouteIs(const Session& session, std::string_view route) {
+    if (storedPlaces(session) == 0) {
+        return false;
+    }
+    const std::string& front = session.routes[1].text();
+    const std::string_view own = session.nodeID;
+    return front.size() == route.size() + 1 + own.size() && front.starts_with(route) &&
+           front[route.size()] == ',' && std::string_view(front).ends_with(own);
+}
+
 }  // namespace
 
 std::string appendRoute(std::string_view route, std::string_view nodeID) {
@@ -148,8 +161,8 @@ void learnRoute(Session& session, const clsPacket& packet) {
         if (!session.routesEnabled) {
             return;
         }
-        const std::string route = getText(packet, "Route");
-        if (route.empty()) {
+        const std::string_view route = viewText(packet, "Route");
+        if (route.empty() || frontRouteIs(session, route)) {
             return;
         }
         const Items items = routeItems(route);

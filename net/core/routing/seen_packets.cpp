@@ -17,13 +17,11 @@ size_t hashOf(std::string_view source, std::string_view id) {
                      (idHash >> 2));
 }
 
-std::string keyOf(std::string_view source, std::string_view id) {
-    std::string key;
-    key.reserve(id.size() + 1 + source.size());
-    key += id;
+// Writes the key into `key`, whose room is kept from one ID to the next.
+void writeKey(std::string& key, std::string_view source, std::string_view id) {
+    key.assign(id);
     key += '\n';
     key += source;
-    return key;
 }
 
 bool holds(const std::string& key, std::string_view source, std::string_view id) {
@@ -72,7 +70,10 @@ void SeenPacketIds::remember(std::string_view source, std::string_view id) {
         }
     }
     const size_t place = next_ & ringMask();
-    ring_[place] = {keyOf(source, id), hashOf(source, id), now};
+    Seen& seen = ring_[place];
+    writeKey(seen.key, source, id);
+    seen.hash = hashOf(source, id);
+    seen.atMs = now;
     ++next_;
     addToIndex(place);
     forgetExpired(now);
@@ -113,7 +114,7 @@ void SeenPacketIds::forgetOldest() {
         }
     }
     index_[hole] = Slot();
-    ring_[place].key = std::string();
+    ring_[place].key.clear();  // its room serves the ID that takes the place
     ++oldest_;
 }
 

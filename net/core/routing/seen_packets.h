@@ -18,7 +18,8 @@ namespace qel {
 //
 // Every packet sent and received asks and adds, so the IDs live in one ring,
 // oldest first, indexed by an open-addressing table of ring places: a lookup
-// is a hash and a probe or two, and adding allocates nothing but the ID.
+// is a hash and a probe or two, and adding allocates nothing once the ring's
+// places have held IDs as long.
 class SeenPacketIds {
   public:
     static constexpr int64_t WindowMs = 120'000;

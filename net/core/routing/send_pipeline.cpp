@@ -23,6 +23,10 @@
 namespace qel {
 namespace {
 
+// The most fields sending adds: the five defaults, "Flags",
+// "Original-Length", "Content-Length" and "Route".
+constexpr size_t AddedFields = 9;
+
 // Writes one of the core's own fields as plain text; a packet whose field
 // cannot be written is reported and not sent.
 void writeField(clsPacket& pkt, std::string_view name, std::string_view value) {
@@ -39,8 +43,8 @@ void appendFlag(clsPacket& pkt, std::string_view flag) {
     }
 }
 
-void writeWhenAbsent(clsPacket& pkt, std::string_view name, const std::string& value) {
-    if (getText(pkt, name).empty()) {
+void writeWhenAbsent(clsPacket& pkt, std::string_view name, std::string_view value) {
+    if (const clsField* field = findField(pkt, name); field == nullptr || field->Data.empty()) {
         writeField(pkt, name, value);
     }
 }
@@ -56,12 +60,15 @@ bool asksConfirmation(const Session& own, const clsPacket& pkt, std::string_view
 
 void recordFileChunk(const clsPacket& pkt, clsPendingPkt& pp) {
     pp.reqID = getText(pkt, "ReqID");
-    const std::string range = getText(pkt, "Content-Range");
-    if (range.empty()) {
+    const clsField* range = findField(pkt, "Content-Range");
+    if (range == nullptr || range->Data.empty()) {
         return;
     }
-    if (const std::shared_ptr<cXRange> parsed = parseRange(range)) {
-        pp.fileProgress = parsed->lngEnd;
+    // The range's end alone, read without a range object for every chunk.
+    const std::optional<RangeParts> parts =
+        guarded("", std::optional<RangeParts>(), [&] { return readRange(range->Data); });
+    if (parts) {
+        pp.fileProgress = parts->end;
     }
 }
 
@@ -110,11 +117,11 @@ void fillDefaults(const Session& own, clsPacket& pkt, std::string_view id) {
     writeWhenAbsent(pkt, "Source", own.nodeID);
     writeWhenAbsent(pkt, "TTL", std::to_string(own.TTL));
     writeWhenAbsent(pkt, "Hops", "0");
-    if (!getText(pkt, "ID").empty()) {
+    if (const clsField* given = findField(pkt, "ID"); given != nullptr && !given->Data.empty()) {
         return;
     }
     if (id.empty()) {
-        writeField(pkt, "ID", newID());
+        writeField(pkt, "ID", newPacketID().text());
     } else {
         writeField(pkt, "ID", id);
     }
@@ -145,6 +152,8 @@ void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
                     const std::shared_ptr<clsSocket>& sendViaSck, bool bodyGivenUp) {
     guarded("sendPacket", [&] {
         const SessionPtr own = requireCurrentSession();
+        // Room for the fields added below, taken at once.
+        pkt.Fields.reserve(pkt.Fields.size() + AddedFields);
         fillDefaults(*own, pkt);
         const std::string destination = getText(pkt, "Destination");
         const std::string route = getText(pkt, "Route");

@@ -12,6 +12,8 @@
 #include "platform/runtime_error.h"
 #include "platform/scoped_assignment.h"
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +84,7 @@ void clsSocket::resetStreams() {
     const bool wasWaiting = std::exchange(waitingForRoom_, false);  // gone with the stream
     library().headerBudget.forget(*this);
     packetOut.reset();
+    writeGroup_.clear();
     Sending = false;
     outPending.clear();
     queued_.reset();
@@ -206,8 +209,17 @@ void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
 }
 
 void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
+    writeGroup_.clear();
+    writeGroup_.push_back(Pend);
+    writeGroup();
+}
+
+// Hands the packets of writeGroup_ to the control as one write; packetOut is
+// the last of them. A write the control refuses is reported and leaves the
+// connection free to write the next one.
+void clsSocket::writeGroup() {
     Sending = true;
-    packetOut = Pend;
+    packetOut = writeGroup_.back();
     const int64_t now = platform::tickCount();
     stallWatch_.writeStarted(now);
     liveness_.wrote(now);
@@ -215,18 +227,37 @@ void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
         if (sck_ == nullptr) {
             return false;
         }
-        sck_->sendData(Pend->strPacket, Pend->strBody);
+        std::array<std::string_view, platform::SocketControl::MaxPieces> pieces;
+        size_t count = 0;
+        for (const std::shared_ptr<clsPendingPkt>& packet : writeGroup_) {
+            pieces[count++] = packet->strPacket;
+            pieces[count++] = packet->strBody;
+        }
+        sck_->sendData(std::span(pieces.data(), count));
         return true;
     });
     if (!written) {
         Sending = false;  // no completion will come for it
-        queued_.remove(Pend->wireSize(), Pend->forwarded);
+        for (const std::shared_ptr<clsPendingPkt>& packet : writeGroup_) {
+            queued_.remove(packet->wireSize(), packet->forwarded);
+        }
+        writeGroup_.clear();
         queued_.settleIfDrained(library().outgoingBounds);
     }
 }
 
-// Writes the oldest waiting packet, skipping any the control refuses; once
-// the control is no longer connected, the waiting packets are dropped.
+// Small packets that wait together (confirmations, answers, notices, a
+// file's short last chunk) leave in one write, each chunk's transfer hearing
+// of it when the write completes. A larger one, such as a full file chunk,
+// leaves alone: its transfer's window times round trips by single chunks,
+// and chunks handed over in bursts made it misjudge them.
+bool clsSocket::joinsGroup(const clsPendingPkt& packet) {
+    return packet.wireSize() <= MaxGroupedPacketBytes;
+}
+
+// Writes the oldest waiting packet, with the small ones waiting right behind
+// a small one, skipping any the control refuses; once the control is no
+// longer connected, the waiting packets are dropped.
 void clsSocket::writeNextWaiting() {
     while (!Sending && !outPending.empty()) {
         if (state() != SocketState::Connected) {
@@ -234,24 +265,31 @@ void clsSocket::writeNextWaiting() {
             queued_.emptied();
             return;
         }
-        const std::shared_ptr<clsPendingPkt> next = std::move(outPending.front());
-        outPending.pop_front();
-        sendPending(next);
+        writeGroup_.clear();
+        int64_t bytes = 0;
+        do {
+            bytes += outPending.front()->wireSize();
+            writeGroup_.push_back(std::move(outPending.front()));
+            outPending.pop_front();
+        } while (!outPending.empty() && joinsGroup(*writeGroup_.front()) &&
+                 joinsGroup(*outPending.front()) &&
+                 writeGroup_.size() < platform::SocketControl::MaxPieces / 2 &&
+                 bytes + outPending.front()->wireSize() <= MaxGroupBytes);
+        writeGroup();
     }
 }
 
-bool clsSocket::carriedFileChunk() const {
-    return packetOut && !packetOut->reqID.empty() && packetOut->fileProgress.has_value();
+bool clsSocket::carriesFileChunk(const clsPendingPkt& packet) {
+    return !packet.reqID.empty() && packet.fileProgress.has_value();
 }
 
-void clsSocket::paceUpload(Session& own) {
+void clsSocket::paceUpload(Session& own, clsPendingPkt& chunk) {
     if (!services_) {
         return;
     }
-    // Held: the engine may send on this connection and replace packetOut.
+    // Held: the engine may send on this connection.
     const std::shared_ptr<ConnectionServices> services = services_;
-    const std::shared_ptr<clsPendingPkt> chunk = packetOut;
-    services->fileChunkWritten(own, *chunk, shared_from_this());
+    services->fileChunkWritten(own, chunk, shared_from_this());
 }
 
 std::optional<EndReason> clsSocket::watch(const WatchPass& pass) {
@@ -300,10 +338,19 @@ void clsSocket::sendComplete() {
         if (!Sending) {
             return;  // nothing of ours in flight (the write was dropped by a close)
         }
-        queued_.remove(packetOut->wireSize(), packetOut->forwarded);
+        // Held: pacing an upload may write on this connection.
+        const std::vector<std::shared_ptr<clsPendingPkt>> written = std::move(writeGroup_);
+        writeGroup_.clear();
+        for (const std::shared_ptr<clsPendingPkt>& packet : written) {
+            queued_.remove(packet->wireSize(), packet->forwarded);
+        }
         queued_.settleIfDrained(library().outgoingBounds);
-        if (carriedFileChunk()) {
-            paceUpload(own);
+        // Each file chunk written goes to its transfer in order, as if it
+        // had been written alone.
+        for (const std::shared_ptr<clsPendingPkt>& packet : written) {
+            if (carriesFileChunk(*packet) && SessionTable::live(session)) {
+                paceUpload(own, *packet);
+            }
         }
         Sending = false;
         writeNextWaiting();
@@ -312,22 +359,46 @@ void clsSocket::sendComplete() {
 
 void clsSocket::dataArrival(int64_t bytesWaiting) {
     inSessionFrame([this, bytesWaiting](Session&) {
-        library().counters.bytesIn += bytesWaiting;
-        // The arrival buffer goes round between the control, the stream and
-        // here, so a steady stream reuses the same three buffers.
-        if (sck_ != nullptr) {
-            sck_->takeData(arrival_);
-        } else {
-            arrival_.clear();
-        }
-        if (!arrival_.empty()) {
-            liveness_.heard(static_cast<int64_t>(arrival_.size()));
-        }
+        takeArrival(bytesWaiting);
         // Nothing new once waiting for room ends: the packets held back go on.
         if (!arrival_.empty() || incoming.bufferedBytes() > 0) {
             receive();
         }
+        // A peer that sends faster than its packets are handled has sent
+        // more meanwhile: that is handled in this delivery too, up to a
+        // bound that leaves the other connections their turn, so a steady
+        // stream costs no wait for the next event per piece. After a small
+        // arrival the stream was caught up with, and is not read again.
+        int64_t last = bytesWaiting;
+        for (int64_t taken = 0; last >= ReadOnAfterBytes && taken < MaxBytesReadOnInOneArrival;
+             taken += last) {
+            if (!isConnected || waitingForRoom_ || reportingFramingErrors_ || sck_ == nullptr ||
+                !SessionTable::live(session)) {
+                return;
+            }
+            last = sck_->readWaiting();
+            if (last == 0) {
+                return;
+            }
+            takeArrival(last);
+            receive();
+        }
     });
+}
+
+// Takes what the control holds into arrival_; the arrival buffer goes round
+// between the control, the stream and here, so a steady stream reuses the
+// same three buffers.
+void clsSocket::takeArrival(int64_t bytesWaiting) {
+    library().counters.bytesIn += bytesWaiting;
+    if (sck_ != nullptr) {
+        sck_->takeData(arrival_);
+    } else {
+        arrival_.clear();
+    }
+    if (!arrival_.empty()) {
+        liveness_.heard(static_cast<int64_t>(arrival_.size()));
+    }
 }
 
 void clsSocket::connectionEstab() {
@@ -555,6 +626,7 @@ bool clsSocket::handleBuffered() {
             const ReceiveNesting::Level level(nesting, *this);
             guarded("", [&] { services_->processPacket(packet, self); });
         }
+        incoming.keepBody(std::move(packet.Data));
         handled = true;
         // The handler may have waited: its node may be gone, and this
         // connection closed (which empties its stream) or fed meanwhile.

@@ -47,6 +47,15 @@ namespace qel {
 // away.
 class clsSocket : public std::enable_shared_from_this<clsSocket> {
   public:
+    // What one arrival goes on to read of what comes while it is handled,
+    // after an arrival of at least ReadOnAfterBytes.
+    static constexpr int64_t MaxBytesReadOnInOneArrival = 1024 * 1024;
+    static constexpr int64_t ReadOnAfterBytes = 64 * 1024;
+    // Small packets (of at most MaxGroupedPacketBytes) that wait together
+    // leave in one write of at most MaxGroupBytes.
+    static constexpr int64_t MaxGroupedPacketBytes = 4 * 1024;
+    static constexpr int64_t MaxGroupBytes = 64 * 1024;
+
     clsSocket(SessionHandle session, std::string connectionID, platform::SocketControl& sck,
               std::shared_ptr<ConnectionServices> services);
     clsSocket(const clsSocket&) = delete;
@@ -176,6 +185,8 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     std::string arrival_;            // the bytes of the arrival being taken in
     bool closeWhenHandled_ = false;  // the peer has ended: close once its packets are handled
     bool hungUntilAnswer_ = false;   // closed as hung, no packet since
+    // The packets of the write in progress (packetOut the last), completed together.
+    std::vector<std::shared_ptr<clsPendingPkt>> writeGroup_;
 
     StallWatch stallWatch_;
     LivenessWatch liveness_;
@@ -191,9 +202,12 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     void closeControl();
     void writeNextWaiting();
     void closeForGoneSession();
-    bool carriedFileChunk() const;
-    void paceUpload(Session& own);
+    static bool carriesFileChunk(const clsPendingPkt& packet);
+    void paceUpload(Session& own, clsPendingPkt& chunk);
+    void takeArrival(int64_t bytesWaiting);
     void receive();
+    void writeGroup();
+    static bool joinsGroup(const clsPendingPkt& packet);
     bool handleBuffered();
     void closeIfPeerEnded();
     void watchUnfinishedHeader();

@@ -104,6 +104,11 @@ std::string getText(const clsPacket& packet, std::string_view name, std::string_
     return field != nullptr && !field->Data.empty() ? field->Data : std::string(defaultValue);
 }
 
+std::string_view viewText(const clsPacket& packet, std::string_view name) {
+    const clsField* field = firstField(packet, name);
+    return field != nullptr ? std::string_view(field->Data) : std::string_view();
+}
+
 Variant GetField(const clsPacket& packet, std::string_view name, const Variant& defaultValue) {
     return guarded("", Variant(), [&] { return readField(packet, name, defaultValue); });
 }

@@ -27,6 +27,10 @@ std::string GetRawField(const clsPacket& packet, std::string_view name);
 std::string getText(const clsPacket& packet, std::string_view name,
                     std::string_view defaultValue = {});
 
+// The field's text as the packet holds it, without a copy; "" when it is
+// absent. Valid while no field of the packet is added or removed.
+std::string_view viewText(const clsPacket& packet, std::string_view name);
+
 // The field as a value: the rebuilt string array when name + "-Max" is
 // present, else its text, else `defaultValue`. An array whose bounds are not
 // numbers, are reversed or negative, or claim more elements than the packet

@@ -59,8 +59,16 @@ bool PacketFramer::skipRefusedBody() {
     return skipping_ == 0;
 }
 
+void PacketFramer::keepBody(std::string&& body) {
+    if (body.capacity() <= SpareBodyBytes && body.capacity() > spareBody_.capacity()) {
+        body.clear();
+        spareBody_ = std::move(body);
+    }
+}
+
 void PacketFramer::reset() {
     std::string().swap(buffer_);  // given back: an ended stream may leave it unused for long
+    std::string().swap(spareBody_);
     start_ = 0;
     scanned_ = 0;
     bodyLength_ = 0;
@@ -123,6 +131,10 @@ WireStatus PacketFramer::cutHeader(bool& cut) {
 // Moves what has arrived of packetIn_'s body into it; true when it is whole.
 bool PacketFramer::cutBody() {
     std::string& body = packetIn_.Data;
+    if (body.empty() && body.capacity() == 0) {
+        body = std::move(spareBody_);  // the room of a body handled before
+        spareBody_.clear();
+    }
     const auto missing = static_cast<size_t>(bodyLength_) - body.size();
     const size_t take = std::min(missing, buffer_.size() - start_);
     if (body.capacity() < body.size() + take) {

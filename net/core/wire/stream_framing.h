@@ -50,6 +50,12 @@ class PacketFramer {
     // dropped, fields left out, and what broke the stream.
     std::vector<WireError> takeErrors();
 
+    // Takes back the body of a packet cut before, once it has been handled,
+    // to hold the next body: a steady stream of small packets then allocates
+    // nothing for their bodies. Only a body of at most SpareBodyBytes is kept.
+    void keepBody(std::string&& body);
+    static constexpr size_t SpareBodyBytes = 64 * 1024;
+
     // Drops everything buffered and the packet being received, and gives
     // back the memory that held them.
     void reset();
@@ -76,6 +82,7 @@ class PacketFramer {
     int64_t bodyLength_ = 0;  // of packetIn_, once its header is read
     int64_t skipping_ = 0;    // bytes of a refused body still to come
     clsPacket packetIn_;
+    std::string spareBody_;  // a handled packet's body, to hold the next one
     std::vector<WireError> errors_;
 };
 

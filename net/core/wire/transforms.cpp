@@ -1,13 +1,12 @@
 #include "transforms.h"
 
+#include "byte_entropy.h"
 #include "input_limits.h"
 
 #include "platform/runtime_error.h"
 #include "platform/zlib_stream.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 
 namespace qel {
 namespace {
@@ -46,27 +45,10 @@ std::optional<int> BodyCompressor::levelFor(std::string_view body) {
     if (body.size() <= SmallBodyBytes) {
         return 9;
     }
-    // The bytes' entropy over slices of the start, the middle and the end:
-    // compressed and random data come close to 8 bits a byte, text and most
-    // other data stay well below. Far cheaper than deflating a sample, which
-    // is slowest on exactly the data that does not shrink.
-    constexpr size_t Slice = 1024;
-    constexpr double IncompressibleBits = 7.5;
-    std::array<uint32_t, 256> counts{};
-    for (const size_t at : {size_t{0}, body.size() / 2 - Slice / 2, body.size() - Slice}) {
-        for (const char byte : body.substr(at, Slice)) {
-            ++counts[static_cast<unsigned char>(byte)];
-        }
-    }
-    const double total = 3.0 * Slice;
-    double bits = 0;
-    for (const uint32_t count : counts) {
-        if (count != 0) {
-            const double share = count / total;
-            bits -= share * std::log2(share);
-        }
-    }
-    if (bits >= IncompressibleBits) {
+    // Far cheaper than deflating a sample, which is slowest on exactly the
+    // data that does not shrink.
+    constexpr uint64_t IncompressibleBits = byte_entropy::bitsPerByte(7, 1);  // 7.5
+    if (byte_entropy::sampledEntropy(body) >= IncompressibleBits) {
         return std::nullopt;
     }
     return 1;

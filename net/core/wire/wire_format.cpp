@@ -192,6 +192,9 @@ WireStatus parseHeader(clsPacket& packet, std::vector<WireError>& refusedFields)
     if (WireStatus method = readMethodLine(packet, nextLine(header, at)); !method) {
         return method;
     }
+    // Room for a field a line, taken at once rather than grown field by field.
+    packet.Fields.reserve(packet.Fields.size() +
+                          static_cast<size_t>(std::count(header.begin(), header.end(), '\n')));
     FirstFieldOfName firstOfName(packet.Fields.size());
     while (at < header.size()) {
         const std::string_view line = nextLine(header, at);

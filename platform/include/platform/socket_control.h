@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -135,6 +136,10 @@ class SocketControl {
     // system does not take at once is copied: both may be reused as soon as
     // the call returns.
     void sendData(std::string_view header, std::string_view body);
+    // The same for any number of pieces, up to MaxPieces, as one write:
+    // packets that wait together leave in one call to the system.
+    static constexpr size_t MaxPieces = 256;
+    void sendData(std::span<const std::string_view> pieces);
     // TCP: the bytes handed to sendData since the connection was made that
     // have left this end (what Qt and the system's send queue still hold
     // does not count). It grows while the peer reads, however slowly, even
@@ -151,6 +156,14 @@ class SocketControl {
     // next arrival, so a steady stream does not allocate afresh each time.
     void takeData(std::string& bytes);
     int64_t bytesReceived() const;
+    // TCP: reads at once, without waiting, what the system holds for a
+    // stream this process opened (one piece at most) into the bytes for
+    // getData(), so that a handler that has taken an arrival may go on with
+    // what came meanwhile in the same delivery, rather than through another
+    // pass of the event loop; how many bytes came. 0 while reading is
+    // paused and for streams a listener accepted (Qt reads those itself).
+    // A stream found ended reports so by its events, as usual.
+    int64_t readWaiting();
     // TCP: while paused, what the peer sends stays with the system, whose
     // window then holds the peer back; bytes read before stay for getData().
     // Resuming reads what waits and delivers a DataArrival, also when nothing

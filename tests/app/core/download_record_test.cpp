@@ -153,6 +153,7 @@ TEST_F(DownloadRecordTest, BlocksAreWrittenAtTheirRangeAndAFailedWriteCancels) {
 
 TEST_F(DownloadRecordTest, ASenderThatScattersItsBlocksIsRefused) {
     startWriting(1000);
+    const std::string partial = dl->fileOnDisk();
     for (int64_t start = 2; dl->Status() == DL_Downloading && start < 1000; start += 2) {
         auto range = std::make_shared<qel::cXRange>();
         range->lngStart = start;
@@ -160,7 +161,9 @@ TEST_F(DownloadRecordTest, ASenderThatScattersItsBlocksIsRefused) {
         incomingDownload(state, "REQ", "x", range, qel::FS_Transferring, std::string("N1"));
     }
     EXPECT_EQ(dl->Status(), DL_Cancelled);
-    EXPECT_LT(std::filesystem::file_size(dl->fileOnDisk()), 200U);
+    // Blocks beyond a gap never reach the disk: the partial, which got no
+    // byte in order, is gone.
+    EXPECT_FALSE(std::filesystem::exists(partial));
     EXPECT_NE(logText().find("Too many blocks of song.ogg arrived out of order"),
               std::string::npos);
 }

@@ -266,7 +266,10 @@ class ResumeTest : public DownloadTest, public ::testing::WithParamInterface<Par
 
 TEST_P(ResumeTest, CancelledMidwayThenResumedGivesTheWholeFile) {
     state.Timeout = 5000;  // the wait for the peer's MD5, on a busy machine
-    const std::string bytes = sharedFile("big.bin", 300000);
+    // Far more than the sender's first window, so that its upload still runs
+    // when the download is cancelled after its first chunks.
+    constexpr int64_t Size = 3000000;
+    const std::string bytes = sharedFile("big.bin", Size);
     download("big.bin");
     const std::shared_ptr<cDownload> first = record(1);
     window(0).onProgress = [&](const std::string& text) {
@@ -283,7 +286,7 @@ TEST_P(ResumeTest, CancelledMidwayThenResumedGivesTheWholeFile) {
         return uploads.size() == 2 && uploads[1]->Status == qel::FS_Canceled;
     }));
     const int64_t received = first->lngProgress + 1;
-    ASSERT_LT(received, 300000);
+    ASSERT_LT(received, Size);
     const std::string partial = local("big.bin.part");
     ASSERT_EQ(std::filesystem::file_size(partial), static_cast<uintmax_t>(received));
     EXPECT_FALSE(std::filesystem::exists(local("big.bin")));
@@ -308,7 +311,7 @@ TEST_P(ResumeTest, CancelledMidwayThenResumedGivesTheWholeFile) {
     EXPECT_EQ(record(1)->Status(), DL_Complete);
     EXPECT_TRUE(readFile(local("big.bin")) == bytes);
     EXPECT_FALSE(std::filesystem::exists(partial));
-    EXPECT_EQ(window(1).texts.at("lblProgress"), "100% of 293 KB");
+    EXPECT_EQ(window(1).texts.at("lblProgress"), "100% of 2.9 MB");
 }
 
 std::string partialFileName(const ::testing::TestParamInfo<PartialFile>& info) {

@@ -1,4 +1,5 @@
 #include "core/downloads/download_manager.h"
+#include "core/downloads/file_io.h"
 #include "download_fixture.h"
 #include "qellib/x_file.h"
 
@@ -45,13 +46,17 @@ class SmallDisk {
     bool mounted_ = false;
 };
 
+// The file that fails: several of the blocks a download collects before it
+// writes them, so that the fault is found while it is still sent.
+constexpr size_t kBigBytes = 8 * clsFileIO2::BlockBytes;
+
 // A download into "Files" that fails midway and one into "Other" that must
 // go on; each shared file is big enough to be midway when the fault comes.
 class FailedWriteTest : public DownloadTest {
   protected:
     FailedWriteTest() {
         std::filesystem::create_directory(file("Other"));
-        sharedFile("big.bin", 1000000);
+        sharedFile("big.bin", kBigBytes);
         other = sharedFile("other.bin", 200000);
     }
 
@@ -127,7 +132,7 @@ TEST_F(FailedWriteTest, AFullDiskEndsTheDownloadCancelledAndKeepsThePartial) {
     EXPECT_FALSE(std::filesystem::exists(local("big.bin")));
     ASSERT_TRUE(std::filesystem::exists(local("big.bin.part")));
     EXPECT_GT(std::filesystem::file_size(local("big.bin.part")), 0u);
-    EXPECT_LT(std::filesystem::file_size(local("big.bin.part")), 1000000u);
+    EXPECT_LT(std::filesystem::file_size(local("big.bin.part")), kBigBytes);
 }
 
 }  // namespace

@@ -206,7 +206,9 @@ TEST_F(VanishedPeerTest, AKilledReceiversUploadIsCancelled) {
 // Alice sends again no more than what was under way when the row stopped,
 // nothing from the start.
 TEST_F(VanishedPeerTest, AStoppedRowResumedIsSentAgainOnlyWhatWasUnderWay) {
-    constexpr int64_t Size = 8 << 20;
+    // Large enough that the last quarter takes many arrivals, however fast
+    // they are handled: the row is stopped before its end.
+    constexpr int64_t Size = 32 << 20;
     const std::string bytes = aliceFile("big.bin", Size);
     const std::shared_ptr<cDownload> dl = download("big.bin", kAliceID);
     ASSERT_TRUE(waitUntil(
@@ -376,7 +378,9 @@ TEST_F(HashWaitTest, ADownloadWhoseSenderAnsweredGoesOnWhileAnotherWaitsForItsHa
     ASSERT_TRUE(waitUntil([&] { return other->Status() >= DL_Complete; }, 20000));
     EXPECT_EQ(other->Status(), DL_Complete);
     EXPECT_TRUE(readFile(local("mid.bin")) == test::patternBytes(300000, 5));
-    EXPECT_NE(resumedAwaitingHash(), nullptr) << "still waiting for Alice's MD5";
+    // The other may end before the resumed one has asked for the MD5.
+    EXPECT_TRUE(waitUntil([&] { return resumedAwaitingHash() != nullptr; }, 20000))
+        << "still waiting for Alice's MD5";
 }
 
 }  // namespace

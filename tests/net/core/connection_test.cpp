@@ -25,30 +25,53 @@ int countOf(const std::vector<std::string>& log, const std::string& prefix) {
     }));
 }
 
-TEST_F(ConnectionTest, WritesOnePacketAtATimeInOrder) {
+// One write is in progress at a time. Small packets that wait together
+// (confirmations, answers, a file's short last chunk) leave in one write; a
+// larger one, a full file chunk among them, in a write of its own. Each
+// chunk's transfer hears of it once its write completes, in order.
+TEST_F(ConnectionTest, WritesInOrderOneWriteAtATimeWithSmallWaitingPacketsTogether) {
     connectPair();
+    const auto chunk = [](const std::string& method, size_t size, int64_t last) {
+        auto packet = pendingPacket(packetText(method, patternBytes(size, last)));
+        packet->reqID = "REQ";
+        packet->fileProgress = last;
+        return packet;
+    };
     const auto first = pendingPacket(packetText("FIRST", patternBytes(200000, 1)));
     const auto second = pendingPacket(packetText("SECOND", patternBytes(1000, 2)));
+    const auto lastChunk = chunk("LASTCHUNK", 100, 99);
     const auto third = pendingPacket(packetText("THIRD"));
+    const auto fullChunk = chunk("FULLCHUNK", 10 * 1024, 10239);
+    const auto large = pendingPacket(packetText("LARGE", patternBytes(100000, 4)));
     std::vector<std::pair<clsPendingPkt*, size_t>> completions;  // what was out, how many waited
     clientRoute.beforeSendComplete = [&](clsSocket& c) {
         completions.emplace_back(c.packetOut.get(), c.outPending.size());
     };
-    client->Send(first);
-    client->Send(second);
-    client->Send(third);
+    std::vector<int64_t> paced;
+    services->chunkWritten = [&](Session&, const clsPendingPkt& written,
+                                 const std::shared_ptr<clsSocket>&) {
+        paced.push_back(*written.fileProgress);
+    };
+    for (const auto& packet : {first, second, lastChunk, third, fullChunk, large}) {
+        client->Send(packet);
+    }
     EXPECT_TRUE(client->Sending);
     EXPECT_EQ(client->packetOut, first);
-    EXPECT_EQ(client->outPending.size(), 2U);
+    EXPECT_EQ(client->outPending.size(), 5U);
 
-    ASSERT_TRUE(waitUntil([&] { return methodsOn(*server).size() == 3; }));
-    EXPECT_EQ(methodsOn(*server), (Methods{"FIRST", "SECOND", "THIRD"}));
+    ASSERT_TRUE(waitUntil([&] { return methodsOn(*server).size() == 6; }));
+    EXPECT_EQ(methodsOn(*server),
+              (Methods{"FIRST", "SECOND", "LASTCHUNK", "THIRD", "FULLCHUNK", "LARGE"}));
     EXPECT_EQ(received[0].body, patternBytes(200000, 1));
+    EXPECT_EQ(received[2].body, patternBytes(100, 99));
+    EXPECT_EQ(received[4].body, patternBytes(10 * 1024, 10239));
+    EXPECT_EQ(received[5].body, patternBytes(100000, 4));
     ASSERT_TRUE(waitUntil([&] { return !client->Sending; }));
-    // Each went out only once the one before it was reported written.
+    // Each write went out only once the one before it was reported written.
     const std::vector<std::pair<clsPendingPkt*, size_t>> expected = {
-        {first.get(), 2}, {second.get(), 1}, {third.get(), 0}};
+        {first.get(), 5}, {third.get(), 2}, {fullChunk.get(), 1}, {large.get(), 0}};
     EXPECT_EQ(completions, expected);
+    EXPECT_EQ(paced, (std::vector<int64_t>{99, 10239}));
 }
 
 TEST_F(ConnectionTest, SendOnAConnectionThatIsNotConnectedDropsThePacket) {

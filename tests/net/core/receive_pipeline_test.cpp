@@ -121,7 +121,10 @@ TEST_F(ChainTest, ABodyThatDoesNotInflateIsReportedNeitherHandledNorForwarded) {
         int64_t saving;  // added to the compression sum
         int64_t counted;
     };
-    for (const Row& row : {Row{"1000", 75, 1}, Row{"many", 0, 0}}) {
+    // 250 bytes from 1000 save 75 %; from 400 37.5 % and from 80 -212.5 %,
+    // both rounded to the even neighbour.
+    for (const Row& row :
+         {Row{"1000", 75, 1}, Row{"400", 38, 1}, Row{"80", -212, 1}, Row{"many", 0, 0}}) {
         SCOPED_TRACE(row.originalLength);
         eventsOf(b).errors.clear();
         const int64_t sumBefore = library().counters.compressionSum;

@@ -74,6 +74,11 @@ TEST_F(RouteTableTest, LearnsRoutesMostRecentFirstAndMovesKnownOnesToTheFront) {
     learn("AB");
     learn("B");
     EXPECT_EQ(stored(), places({"A,B,C", "AB,C", "X,C", "C,X,Y"}));
+    // The packets of a steady stream come the way at the front: nothing moves.
+    for (const char* same : {"A,B", "A,B", ",A,B", "A,B,C"}) {
+        learn(same);
+        EXPECT_EQ(stored(), places({"A,B,C", "AB,C", "X,C", "C,X,Y"})) << same;
+    }
 }
 
 // Routes of one repeated item nearly match everywhere: a naive search of

@@ -47,7 +47,8 @@ std::vector<std::string> reportedLines(PacketFramer& framer) {
 }
 
 // Feeds `arrivals` in order and collects every packet cut, and the lines of
-// the errors found into `errors` when given.
+// the errors found into `errors` when given. Each body is given back once
+// read, as the connection does, to hold a later one.
 std::vector<std::string> frame(const std::vector<std::string>& arrivals,
                                std::vector<std::string>* errors = nullptr) {
     PacketFramer framer;
@@ -58,6 +59,7 @@ std::vector<std::string> frame(const std::vector<std::string>& arrivals,
         PacketFramer::Cut cut;
         while ((cut = framer.next(packet)) == PacketFramer::Cut::Packet) {
             packets.push_back(summary(packet));
+            framer.keepBody(std::move(packet.Data));
         }
         EXPECT_EQ(cut, PacketFramer::Cut::NeedMore);
         const std::vector<std::string> found = reportedLines(framer);
@@ -78,6 +80,7 @@ TEST_F(FramingTest, AnyChunkingOfAStreamYieldsTheSamePackets) {
         makePacket("INFO", "", ""),
         makePacket("FILE", "\\share\\a b", tornel::test::patternBytes(3000)),
         makePacket("CONFIRM", "", ""),
+        makePacket("FILE", "\\share\\a b", "a shorter body in the room of a longer one"),
     };
     AddField(sent[2], "Content-Length", "0");
     std::string stream;

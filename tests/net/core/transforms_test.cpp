@@ -1,15 +1,19 @@
 #include "core_fixture.h"
 
+#include "byte_entropy.h"
 #include "identifiers.h"
 #include "input_limits.h"
 #include "transforms.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <optional>
 #include <random>
 #include <regex>
 #include <set>
+#include <unordered_set>
 
 namespace qel::test {
 namespace {
@@ -29,6 +33,23 @@ TEST(Identifiers, AreThirtyTwoUpperCaseHexDigits) {
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 10000U);
+}
+
+// Packet IDs are made without the system's help after the first: they keep
+// the shape of identifiers and never repeat.
+TEST(Identifiers, PacketIdsHaveTheShapeOfIdentifiersAndNeverRepeat) {
+    const std::regex shape("[0-9A-F]{32}");
+    constexpr size_t kIds = 300000;
+    std::unordered_set<std::string> seen;
+    seen.reserve(kIds);
+    for (size_t i = 0; i < kIds; ++i) {
+        std::string id(newPacketID().text());
+        if (i % 997 == 0) {
+            ASSERT_TRUE(std::regex_match(id, shape)) << id;
+        }
+        seen.insert(std::move(id));
+    }
+    EXPECT_EQ(seen.size(), kIds);
 }
 
 TEST_F(TransformsTest, XorWithAKeyTwiceRestoresTheBody) {
@@ -99,6 +120,46 @@ TEST_F(TransformsTest, BadLengthsAndCorruptBodiesAreRefused) {
     EXPECT_FALSE(compressData(empty, 9));
     EXPECT_FALSE(decompressData(empty, 0));
     EXPECT_TRUE(empty.empty());
+}
+
+// The entropy of the sampled bytes in integers agrees with the maths
+// library's to a thousandth of a bit, whatever the bytes.
+TEST(CompressionChoice, SampledEntropyInIntegersAgreesWithTheMathsLibrary) {
+    std::mt19937 random(5);
+    std::string noise(10 * 1024, '\0');
+    for (char& c : noise) {
+        c = static_cast<char>(random());
+    }
+    std::string halves(10 * 1024, 'a');
+    for (size_t i = 0; i < halves.size(); i += 2) {
+        halves[i] = 'b';
+    }
+    std::string words;
+    while (words.size() < 20000) {
+        words += "a node sends its chunks to another ";
+    }
+    const auto reference = [](std::string_view body) {
+        const size_t slice = byte_entropy::SliceBytes;
+        std::array<int, 256> counts{};
+        for (const size_t at : {size_t{0}, body.size() / 2 - slice / 2, body.size() - slice}) {
+            for (const char c : body.substr(at, slice)) {
+                ++counts[static_cast<unsigned char>(c)];
+            }
+        }
+        double bits = 0;
+        for (const int count : counts) {
+            if (count > 0) {
+                const double share = count / (3.0 * slice);
+                bits -= share * std::log2(share);
+            }
+        }
+        return bits;
+    };
+    for (const std::string& body : {noise, halves, words, std::string(5000, 'z')}) {
+        const double fixed = static_cast<double>(byte_entropy::sampledEntropy(body)) /
+                             (1 << byte_entropy::FractionBits);
+        EXPECT_NEAR(fixed, reference(body), 0.001) << body.substr(0, 8);
+    }
 }
 
 // Small bodies compress as they always did; larger ones at the fastest level,
