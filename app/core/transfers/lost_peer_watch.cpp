@@ -89,7 +89,8 @@ void LostPeerWatch::connectionLost(const std::string& nodeID) {
             const std::shared_ptr<qel::cXFile>& upload = uploads[i];
             if (upload && upload->nodeID == nodeID && transferring(*upload) &&
                 !watchedAsLost(*upload)) {
-                LostUpload& lost = lostUploads_.emplace_back(upload, upload->lngProgress, now);
+                LostUpload& lost = lostUploads_.emplace_back(
+                    LostUpload{upload, upload->lngProgress, now, {}});
                 lost.overdue.look(now, lost.progress);
             }
         }
