@@ -12,6 +12,7 @@
 //                                      socket drain: the nodes' peak memory
 //
 // The program starts copies of itself for the four sides (the options in main).
+#include "harness/warm_memory.h"
 #include "platform/event_loop.h"
 #include "platform/positioned_file.h"
 #include "platform/socket_control.h"
@@ -475,10 +476,11 @@ class Bench {
     Bench& operator=(const Bench&) = delete;
 
   private:
-    // Each run starts with no copy and nothing left to write back.
+    // Each run starts with no copy, nothing left to write back, and memory
+    // the system holds for the copy it makes.
     void fresh() {
         std::remove(out_.toStdString().c_str());
-        ::sync();
+        bench::warmFreeMemory(folder_.filePath("scratch").toStdString(), size_);
     }
     void checked(const char* name, const Run& run) {
         if (run.bytes != size_ || !sameFiles(source_, out_.toStdString())) {

@@ -25,6 +25,7 @@
 #include "harness/program_process.h"
 #include "harness/sockets.h"
 #include "harness/source_files.h"
+#include "harness/warm_memory.h"
 
 #include "core/settings/settings_file.h"
 #include "core/util/utilities.h"
@@ -42,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -142,11 +144,6 @@ int freeProgramPort() {
     throw Failure("no free port for a program");
 }
 
-// Every byte of the run's writes on the disk before the next measurement.
-void settleDisk() {
-    ::sync();
-}
-
 void checkCopy(const std::string& source, const std::string& copy, const std::string& what) {
     if (!bench::source_files::sameFiles(source, copy)) {
         throw Failure(what + ": the copy differs from " + source);
@@ -157,12 +154,12 @@ void checkCopy(const std::string& source, const std::string& copy, const std::st
 // Copies the file by plain TCP between two processes.
 Measured plainCopy(Workspace& workspace, const std::string& name) {
     const std::string copy = workspace.path("plain-copy");
-    settleDisk();
+    const int64_t size = QFileInfo(QString::fromStdString(workspace.source(name))).size();
+    bench::warmFreeMemory(workspace.path("scratch"), size);
     ChildProcess server("the plain copy's sender",
                         {"--tcp-serve", QString::fromStdString(workspace.source(name)),
                          QString::number(kPlainBlock)});
     const std::string port = server.expect("ready", kStartSeconds);
-    const int64_t size = QFileInfo(QString::fromStdString(workspace.source(name))).size();
     ChildProcess client("the plain copy's receiver",
                         {"--tcp-fetch", QString::fromStdString(port),
                          QString::fromStdString(copy), QString::number(kPlainBlock)});
@@ -235,11 +232,11 @@ int startRelay(std::optional<ChildProcess>& relay, int targetPort) {
 
 // The receiver downloads `source` from the sender: the time, the bytes and
 // both programs' processor time; the copy checked byte for byte.
-Measured download(ChildProcess& sender, ChildProcess& receiver, const std::string& senderID,
-                  const std::string& source) {
+Measured download(const Workspace& workspace, ChildProcess& sender, ChildProcess& receiver,
+                  const std::string& senderID, const std::string& source) {
     const QFileInfo file(QString::fromStdString(source));
     const int64_t size = file.size();
-    settleDisk();
+    bench::warmFreeMemory(workspace.path("scratch"), size);
     Measured measured;
     measured.senderCpu = -processorSeconds(sender);
     measured.receiverCpu = -processorSeconds(receiver);
@@ -277,7 +274,7 @@ Measured programTransfer(Workspace& workspace, const std::string& name, bool rel
     receiver.send("known " + nodes.sender);
     receiver.expect("known", kStartSeconds);
 
-    const Measured measured = download(sender, receiver, nodes.sender, workspace.source(name));
+    const Measured measured = download(workspace, sender, receiver, nodes.sender, workspace.source(name));
     receiver.finish();
     if (relay) {
         relay->finish();
