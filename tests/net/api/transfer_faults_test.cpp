@@ -207,23 +207,26 @@ TEST_F(TransferFaultTest, AConnectionClosedMidTransferEndsItOnBothSides) {
     }
 }
 
+// The ways a direct link drops mid-transfer: whichever side drops it, with
+// the transfer paced by the connection's writes or by confirmations.
+struct LinkDrop {
+    const char* what;
+    bool routeFiles;
+    bool droppedBySender;
+};
+constexpr LinkDrop LinkDrops[] = {
+    {"drain pacing, dropped by the receiver", false, false},
+    {"drain pacing, dropped by the sender", false, true},
+    {"confirmed, dropped by the receiver", true, false},
+    {"confirmed, dropped by the sender", true, true},
+};
+
 // A - C - B and A - B: when the direct link drops mid-transfer, the sender
 // goes on through C from its first unconfirmed byte.
 TEST_F(TransferFaultTest, ATransferWhoseLinkDropsGoesOnByAnotherRoute) {
-    struct Case {
-        const char* what;
-        bool routeFiles;
-        bool droppedBySender;
-    };
-    const Case cases[] = {
-        {"drain pacing, dropped by the receiver", false, false},
-        {"drain pacing, dropped by the sender", false, true},
-        {"confirmed, dropped by the receiver", true, false},
-        {"confirmed, dropped by the sender", true, true},
-    };
     const std::string bytes = sharedFile("far.bin", 2 << 20);
     int tag = 0;
-    for (const Case& c : cases) {
+    for (const LinkDrop& c : LinkDrops) {
         SCOPED_TRACE(c.what);
         const std::string name = std::to_string(++tag);
         const Triangle t = triangle(chunkServer("A" + name, c.routeFiles), name);
@@ -466,21 +469,10 @@ TEST_F(TransferFaultTest, AConfirmationSentFirstByAThirdNodeDoesNotStallTheTrans
 // the link dropped, whether B's confirmations paced the transfer or the
 // connection's writes did.
 TEST_F(TransferFaultTest, AResumedTransferSendsAgainNoMoreThanWasUnderWay) {
-    struct Case {
-        const char* what;
-        bool routeFiles;
-        bool droppedBySender;
-    };
-    const Case cases[] = {
-        {"drain pacing, dropped by the receiver", false, false},
-        {"drain pacing, dropped by the sender", false, true},
-        {"confirmed, dropped by the receiver", true, false},
-        {"confirmed, dropped by the sender", true, true},
-    };
     constexpr int64_t Size = 24 << 20;
     const std::string bytes = sharedFile("resumed.bin", Size);
     int tag = 0;
-    for (const Case& c : cases) {
+    for (const LinkDrop& c : LinkDrops) {
         SCOPED_TRACE(c.what);
         const std::string name = "R" + std::to_string(++tag);
         Peer server = addPeer(
