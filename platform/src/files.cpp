@@ -278,14 +278,13 @@ int64_t File::size() const {
 }
 
 int File::readAt(int64_t offset, int64_t length, std::string& out) const {
-    out.clear();
-    if (fd_ < 0) {
-        return EBADF;
-    }
-    if (offset < 0 || length < 0) {
-        return EINVAL;
+    if (fd_ < 0 || offset < 0 || length < 0) {
+        out.clear();
+        return fd_ < 0 ? EBADF : EINVAL;
     }
     const int64_t available = size() - offset;
+    // Resized without clearing first: a buffer reused from one block to the
+    // next is read over, not zero-filled before every read.
     out.resize(static_cast<size_t>(std::max<int64_t>(0, std::min(length, available))));
     size_t done = 0;
     while (done < out.size()) {

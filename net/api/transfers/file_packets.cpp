@@ -16,6 +16,9 @@
 namespace qel {
 namespace {
 
+// A chunk's own fields and those sending adds to them.
+constexpr size_t FileFieldsReserved = 16;
+
 // A FILE with its fields in the order every chunk carries them.
 clsPacket filePacket(const std::string& destination, const std::string& reqID,
                      int32_t fileStatus, const Variant& Metadata, bool routeFile,
@@ -23,12 +26,14 @@ clsPacket filePacket(const std::string& destination, const std::string& reqID,
     clsPacket file;
     file.Method = "FILE";
     file.Data = std::move(body);
+    // Room for these fields and the ones sending adds, taken at once.
+    file.Fields.reserve(FileFieldsReserved);
     AddField(file, "ReqID", reqID);
     AddField(file, "Destination", destination);
     AddField(file, "FileStatus", std::to_string(fileStatus));
     setValueField(file, "Metadata", Metadata);
     if (routeFile) {
-        AppendField(file, "Flags", "RF", ",");
+        AddSingleField(file, "Flags", "RF");  // the packet has no flags yet
     }
     if (!contentRange.empty()) {
         AddField(file, "Content-Range", contentRange);

@@ -8,15 +8,17 @@ namespace qel {
 
 // How many bytes of one transfer paced by its receiver's confirmations may
 // travel unconfirmed, as a TCP window grows. It starts at
-// transfer_limits::FirstWindowBytes (two chunks at least) and doubles with every round trip whose
-// rate grew by a quarter at least, until three round trips in a row did not
-// (the round trips of a small window may be long for reasons of their own,
-// the system holding small writes back); from then on it is twice what the best rate of the last round trips carries in
-// the shortest round trip seen, so that it stays twice the bytes the path
-// holds and grows again when the path carries more. It stays within the
-// per-transfer bound, a quarter of what a connection may queue, and this
-// transfer's share of the bound in all (every window open in the process
-// shares it evenly); never below one chunk.
+// transfer_limits::FirstWindowBytes (two chunks at least) and doubles with
+// every round trip whose rate grew by a quarter at least, until three round
+// trips in a row did not (the round trips of a small window may be long for
+// reasons of their own, the system holding small writes back). From then on
+// it grows to twice what the best rate of the last round trips carries in the
+// shortest round trip seen, whenever that is more. It keeps what it has grown
+// to: a slow spell is no sign that the path holds less, and only a (re)start
+// of the transfer, after a lost route or a resume, measures it afresh. It
+// stays within the per-transfer bound, a quarter of what a connection may
+// queue, and this transfer's share of the bound in all (every window open in
+// the process shares it evenly); never below one chunk.
 //
 // A round trip is timed one chunk at a time: from its handing over to the
 // confirmation that covers it; the bytes confirmed meanwhile give the rate.
@@ -52,13 +54,12 @@ class SendWindow {
     int64_t bestRate() const;  // bytes per ms
 
     int64_t chunkBytes_ = 0;
-    int64_t firstWindow_ = 0;
     std::optional<TimedChunk> timed_;
     std::optional<int64_t> shortestRoundTripMs_;
     std::array<int64_t, RatesKept> rates_{};  // bytes per ms, the last round trips'
     size_t rounds_ = 0;
     bool growing_ = true;        // the rate still grew as the window doubled
-    int64_t growthWindow_ = 0;   // the window while it grows
+    int64_t window_ = 0;         // the window grown so far
     int64_t fullRate_ = 0;       // the best rate while it grows
     int32_t flatRounds_ = 0;     // round trips in a row the rate did not grow
     bool open_ = true;

@@ -213,14 +213,13 @@ void processPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sock) {
         }
         const bool forMeAlone = destination == own->nodeID;
         const bool confirmHere = forMeAlone && hasFlag(pkt, "C");
-        if (packetSeen(source, id)) {
+        if (!rememberNewPacketID(source, id)) {
             // A resend: its sender may have missed our first CONFIRM.
             if (confirmHere) {
                 confirmPacket(std::string(id), source);
             }
             return;
         }
-        rememberPacketID(source, id);
 
         if (addressedTo(*own, destination)) {
             if (confirmHere) {

@@ -24,7 +24,7 @@ void writeKey(std::string& key, std::string_view source, std::string_view id) {
     key += source;
 }
 
-bool holds(const std::string& key, std::string_view source, std::string_view id) {
+bool keyHolds(const std::string& key, std::string_view source, std::string_view id) {
     return key.size() == id.size() + 1 + source.size() && key.compare(0, id.size(), id) == 0 &&
            key[id.size()] == '\n' && key.compare(id.size() + 1, source.size(), source) == 0;
 }
@@ -46,15 +46,7 @@ bool SeenPacketIds::contains(std::string_view source, std::string_view id) {
         return false;
     }
     forgetExpired(platform::tickCount());
-    const size_t hash = hashOf(source, id);
-    for (size_t slot = hash & indexMask(); index_[slot].place != 0;
-         slot = (slot + 1) & indexMask()) {
-        if (index_[slot].hash == static_cast<uint32_t>(hash) &&
-            holds(ring_[index_[slot].place - 1].key, source, id)) {
-            return true;
-        }
-    }
-    return false;
+    return holds(hashOf(source, id), source, id);
 }
 
 void SeenPacketIds::remember(std::string_view source, std::string_view id) {
@@ -62,6 +54,36 @@ void SeenPacketIds::remember(std::string_view source, std::string_view id) {
         return;
     }
     const int64_t now = platform::tickCount();
+    add(hashOf(source, id), source, id, now);
+    forgetExpired(now);
+}
+
+bool SeenPacketIds::rememberNew(std::string_view source, std::string_view id) {
+    if (id.empty()) {
+        return true;
+    }
+    const int64_t now = platform::tickCount();
+    forgetExpired(now);
+    const size_t hash = hashOf(source, id);
+    if (held() != 0 && holds(hash, source, id)) {
+        return false;
+    }
+    add(hash, source, id, now);
+    return true;
+}
+
+bool SeenPacketIds::holds(size_t hash, std::string_view source, std::string_view id) const {
+    for (size_t slot = hash & indexMask(); index_[slot].place != 0;
+         slot = (slot + 1) & indexMask()) {
+        if (index_[slot].hash == static_cast<uint32_t>(hash) &&
+            keyHolds(ring_[index_[slot].place - 1].key, source, id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SeenPacketIds::add(size_t hash, std::string_view source, std::string_view id, int64_t nowMs) {
     if (held() == ring_.size()) {
         if (ring_.size() < static_cast<size_t>(MaxRemembered)) {
             grow();
@@ -72,11 +94,10 @@ void SeenPacketIds::remember(std::string_view source, std::string_view id) {
     const size_t place = next_ & ringMask();
     Seen& seen = ring_[place];
     writeKey(seen.key, source, id);
-    seen.hash = hashOf(source, id);
-    seen.atMs = now;
+    seen.hash = hash;
+    seen.atMs = nowMs;
     ++next_;
     addToIndex(place);
-    forgetExpired(now);
 }
 
 void SeenPacketIds::addToIndex(size_t ringPlace) {

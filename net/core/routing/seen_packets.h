@@ -35,6 +35,9 @@ class SeenPacketIds {
 
     bool contains(std::string_view source, std::string_view id);
     void remember(std::string_view source, std::string_view id);
+    // Remembers the ID unless it is held already: whether it was new. One
+    // lookup where contains and remember would make two.
+    bool rememberNew(std::string_view source, std::string_view id);
 
   private:
     struct Seen {
@@ -52,6 +55,8 @@ class SeenPacketIds {
     uint64_t held() const { return next_ - oldest_; }
     size_t ringMask() const { return ring_.size() - 1; }
     size_t indexMask() const { return index_.size() - 1; }
+    bool holds(size_t hash, std::string_view source, std::string_view id) const;
+    void add(size_t hash, std::string_view source, std::string_view id, int64_t nowMs);
     void forgetExpired(int64_t nowMs);
     void forgetOldest();
     void grow();

@@ -155,9 +155,10 @@ void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
         // Room for the fields added below, taken at once.
         pkt.Fields.reserve(pkt.Fields.size() + AddedFields);
         fillDefaults(*own, pkt);
-        const std::string destination = getText(pkt, "Destination");
-        const std::string route = getText(pkt, "Route");
         auto pp = std::make_shared<clsPendingPkt>();
+        pp->Destination = getText(pkt, "Destination");
+        const std::string& destination = pp->Destination;
+        const std::string route = getText(pkt, "Route");
         if (!pkt.Data.empty() && !prepareData(*own, pkt, destination, *pp)) {
             return;
         }
@@ -178,16 +179,15 @@ void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
             pp->strPacket = writePacket(pkt);
         }
         pp->session = own;
-        pp->Destination = destination;
         pp->ID = getText(pkt, "ID");
         pp->Method = pkt.Method;
         pp->sendViaSck = sendViaSck;
         pp->viaForcedConnection = sendViaSck != nullptr;
         pp->sourceSck = sourceSck;
         pp->forwarded = sourceSck != nullptr;
-        const std::string source = getText(pkt, "Source");
-        if (!own->seeSelf && !packetSeen(source, pp->ID)) {
-            rememberPacketID(source, pp->ID);
+        const std::string_view source = viewText(pkt, "Source");
+        if (!own->seeSelf) {
+            rememberNewPacketID(source, pp->ID);
         }
         if (confirmable) {
             pp->needsConfirmation = true;

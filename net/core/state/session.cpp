@@ -132,6 +132,11 @@ bool packetSeen(std::string_view source, std::string_view id) {
     return session && session->packetIDs.contains(source, id);
 }
 
+bool rememberNewPacketID(std::string_view source, std::string_view id) {
+    const SessionPtr& session = currentSession();
+    return !session || session->packetIDs.rememberNew(source, id);
+}
+
 void rememberPacketID(std::string_view source, std::string_view id) {
     if (const SessionPtr& session = currentSession()) {
         session->packetIDs.remember(source, id);

@@ -180,5 +180,7 @@ class CurrentSessionGuard {
 // The seen-packet cache of the current session: packets by source and ID.
 bool packetSeen(std::string_view source, std::string_view id);
 void rememberPacketID(std::string_view source, std::string_view id);
+// Remembers the packet unless it was seen: whether it was new.
+bool rememberNewPacketID(std::string_view source, std::string_view id);
 
 }  // namespace qel

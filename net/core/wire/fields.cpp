@@ -201,15 +201,15 @@ bool appendText(clsPacket& packet, std::string_view name, std::string_view item,
 }
 
 bool hasFlag(const clsPacket& packet, std::string_view flag) {
-    const std::string flags = platform::asciiUpper(getText(packet, "Flags"));
-    if (flags.empty()) {
+    const clsField* field = firstField(packet, "Flags");
+    if (field == nullptr || field->Data.empty()) {
         return false;
     }
-    const std::string wanted = platform::asciiUpper(flag);
-    std::string_view rest = flags;
+    // Compared in place, word by word, without upper-cased copies.
+    std::string_view rest = field->Data;
     while (true) {
         const size_t comma = rest.find(',');
-        if (trimBlanks(rest.substr(0, comma)) == wanted) {
+        if (platform::asciiEqualsIgnoreCase(trimBlanks(rest.substr(0, comma)), flag)) {
             return true;
         }
         if (comma == std::string_view::npos) {

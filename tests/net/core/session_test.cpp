@@ -173,6 +173,28 @@ TEST_F(SessionTest, SeenIdsLastTwoMinutesAndAtLeastThePacketCache) {
     EXPECT_TRUE(burst.contains("S", "1"));
 }
 
+TEST_F(SessionTest, APacketIsNewOnceUntilItsIdIsForgotten) {
+    platform::ScopedTestClock clock;
+    const SessionPtr node = addNode();
+    node->packetIDs.reset(1);
+    EXPECT_TRUE(rememberNewPacketID("S", "X"));
+    EXPECT_FALSE(rememberNewPacketID("S", "X"));
+    EXPECT_TRUE(packetSeen("S", "X"));
+    EXPECT_TRUE(rememberNewPacketID("T", "X"));  // another node's packet
+    EXPECT_TRUE(rememberNewPacketID("S", "x"));
+    EXPECT_TRUE(rememberNewPacketID("S", ""));  // never seen, never remembered
+    EXPECT_TRUE(rememberNewPacketID("S", ""));
+
+    // Past the bound the oldest give way, and each is new again once gone.
+    for (int64_t i = 0; i < 3 * SeenPacketIds::MaxRemembered; ++i) {
+        ASSERT_TRUE(rememberNewPacketID("S", "ID" + std::to_string(i))) << i;
+    }
+    EXPECT_FALSE(rememberNewPacketID("S", "ID" + std::to_string(3 * SeenPacketIds::MaxRemembered - 1)));
+    EXPECT_TRUE(rememberNewPacketID("S", "X"));
+    clock.advance(SeenPacketIds::WindowMs);
+    EXPECT_TRUE(packetSeen("S", "X"));  // the last one stays, however old
+}
+
 TEST_F(SessionTest, AHugeWaitTimeOutWaitsUntilDoneInsteadOfNotAtAll) {
     platform::ScopedTestClock clock(int64_t{1} << 40);
     const SessionPtr node = addNode();
