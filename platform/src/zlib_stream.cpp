@@ -128,24 +128,38 @@ bool Deflater::compressInPlace(std::string& data) {
     return true;
 }
 
-std::optional<std::string> inflateExactly(std::string_view stream, int64_t length) {
+struct Inflater::Coder {
+    // Set up on first use.
+    std::unique_ptr<libdeflate_decompressor, FreeDecompressor> libdeflate;
+};
+
+Inflater::Inflater() : coder_(std::make_unique<Coder>()) {}
+
+Inflater::~Inflater() = default;
+
+std::optional<std::string> Inflater::inflateExactly(std::string_view stream, int64_t length) {
     if (stream.empty() || length < 0 ||
         length > MaxExpansion * static_cast<int64_t>(stream.size()) + ExpansionSlack) {
         return std::nullopt;
     }
-    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
-        libdeflate_alloc_decompressor());
-    if (!decompressor) {
-        return std::nullopt;
+    if (!coder_->libdeflate) {
+        coder_->libdeflate.reset(libdeflate_alloc_decompressor());
+        if (!coder_->libdeflate) {
+            return std::nullopt;
+        }
     }
     std::string data(static_cast<size_t>(length), '\0');
     // Without a place for the length produced, any other length than the
     // buffer's fails.
-    if (libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(), data.data(),
-                                   data.size(), nullptr) != LIBDEFLATE_SUCCESS) {
+    if (libdeflate_zlib_decompress(coder_->libdeflate.get(), stream.data(), stream.size(),
+                                   data.data(), data.size(), nullptr) != LIBDEFLATE_SUCCESS) {
         return std::nullopt;
     }
     return data;
+}
+
+std::optional<std::string> inflateExactly(std::string_view stream, int64_t length) {
+    return Inflater().inflateExactly(stream, length);
 }
 
 }  // namespace platform::zlib

@@ -93,4 +93,24 @@ TEST(ZlibStream, AKeptDeflaterCompressesEachBodyInPlaceOnItsOwn) {
     EXPECT_EQ(body, "stays");
 }
 
+// A kept inflater reads each stream on its own: a corrupt stream or a wrong
+// length between good ones leaves nothing behind for the next.
+TEST(ZlibStream, AKeptInflaterReadsEachStreamOnItsOwn) {
+    platform::zlib::Inflater inflater;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& body : sampleBodies()) {
+            SCOPED_TRACE(std::to_string(body.size()) + " bytes");
+            const std::string stream = deflateWithZlib(body, 6);
+            const auto length = static_cast<int64_t>(body.size());
+            EXPECT_EQ(inflater.inflateExactly(stream, length), body);
+            EXPECT_FALSE(inflater.inflateExactly(stream, length + 1).has_value());
+            std::string corrupt = stream;
+            corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+            corrupt.back() = static_cast<char>(corrupt.back() ^ 0x01);  // the checksum at least
+            EXPECT_FALSE(inflater.inflateExactly(corrupt, length).has_value());
+            EXPECT_EQ(inflater.inflateExactly(stream, length), body);
+        }
+    }
+}
+
 }  // namespace

@@ -77,7 +77,8 @@ bool decodeBody(const Session& own, clsPacket& pkt) {
         const int64_t originalLength = toInt64(getText(pkt, "Original-Length"));
         countCompression(pkt, originalLength);
         const WireStatus inflated =
-            decompressData(pkt.Data, originalLength, limits::maxInflatedBody(pkt.Method));
+            decompressData(library().bodyInflater, pkt.Data, originalLength,
+                           limits::maxInflatedBody(pkt.Method));
         if (!inflated) {
             logError(inflated.error());
             return false;

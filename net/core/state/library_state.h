@@ -122,6 +122,7 @@ struct LibraryState {
     DispatchTable methodHandlers;   // the packet methods this process's nodes answer
     ReceiveNesting receiveNesting;  // packets being handled, and the streams waiting for room
     BodyCompressor bodyCompressor;  // for every body sent with compression on
+    platform::zlib::Inflater bodyInflater;  // for every compressed body received
     size_t longWorkTurn = 0;        // the session whose queued long work goes next
     bool longWorkQueued = false;    // some session may have long work queued
 

@@ -71,6 +71,12 @@ WireStatus BodyCompressor::compress(std::string& body, bool& compressed) {
 }
 
 WireStatus decompressData(std::string& data, int64_t originalLength, int64_t maxLength) {
+    platform::zlib::Inflater inflater;
+    return decompressData(inflater, data, originalLength, maxLength);
+}
+
+WireStatus decompressData(platform::zlib::Inflater& inflater, std::string& data,
+                          int64_t originalLength, int64_t maxLength) {
     if (!data.empty() && originalLength > std::min(maxLength, limits::MaxDecompressedBytes)) {
         return WireError{platform::rt::OutOfMemory,
                          "Packet dropped: a body inflating to " + std::to_string(originalLength) +
@@ -81,7 +87,7 @@ WireStatus decompressData(std::string& data, int64_t originalLength, int64_t max
         return invalid("Cannot decompress body: Original-Length " + std::to_string(originalLength) +
                        " for " + std::to_string(data.size()) + " bytes");
     }
-    std::optional<std::string> inflated = platform::zlib::inflateExactly(data, originalLength);
+    std::optional<std::string> inflated = inflater.inflateExactly(data, originalLength);
     if (!inflated) {
         return invalid("Cannot decompress body to its Original-Length " +
                        std::to_string(originalLength));

@@ -55,5 +55,8 @@ class BodyCompressor {
 // or one of another length.
 WireStatus decompressData(std::string& data, int64_t originalLength,
                           int64_t maxLength = limits::MaxDecompressedBytes);
+// The same through a decompressor kept by whoever inflates many bodies.
+WireStatus decompressData(platform::zlib::Inflater& inflater, std::string& data,
+                          int64_t originalLength, int64_t maxLength);
 
 }  // namespace qel

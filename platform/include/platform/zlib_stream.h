@@ -46,4 +46,22 @@ class Deflater {
 // `length` (checked before anything is allocated).
 std::optional<std::string> inflateExactly(std::string_view stream, int64_t length);
 
+// One decompressor kept from one stream to the next, for whoever inflates
+// many (every compressed packet body): setting one up costs a sizeable
+// allocation, more than the rest of a small body's work.
+class Inflater {
+  public:
+    Inflater();
+    ~Inflater();
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // As inflateExactly.
+    std::optional<std::string> inflateExactly(std::string_view stream, int64_t length);
+
+  private:
+    struct Coder;
+    std::unique_ptr<Coder> coder_;
+};
+
 }  // namespace platform::zlib
