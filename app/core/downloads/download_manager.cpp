@@ -134,7 +134,7 @@ void receiveBlock(AppState& state, const std::shared_ptr<cDownload>& dl, const s
     if (!after) {
         return;
     }
-    updateProgress(state, dl, *after - before);
+    updateProgress(state, dl, *after - before, first);
     if (first) {
         windowOf(*dl).showSpeed();
         windowOf(*dl).setRefreshTimer(true);
@@ -310,10 +310,16 @@ void stopUnreachable(AppState& state, const std::shared_ptr<cDownload>& dl, std:
     });
 }
 
-void updateProgress(AppState& state, const std::shared_ptr<cDownload>& dl, int64_t length) {
+void updateProgress(AppState& state, const std::shared_ptr<cDownload>& dl, int64_t length,
+                    bool showAlways) {
     guarded(state.log, "updateProgress", [&] {
+        const ShownProgress before = shownProgress(*dl);
         dl->lngProgress += length;
-        writeProgress(*dl);
+        // Most blocks move the shown figures by less than a tenth of a
+        // percent: their texts would be formatted and set for nothing.
+        if (showAlways || !(shownProgress(*dl) == before)) {
+            writeProgress(*dl);
+        }
         dl->lngThisChunk += length;
     });
 }

@@ -155,8 +155,7 @@ void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
         // Room for the fields added below, taken at once.
         pkt.Fields.reserve(pkt.Fields.size() + AddedFields);
         fillDefaults(*own, pkt);
-        const std::string destination = getText(pkt, "Destination");
-        const std::string route = getText(pkt, "Route");
+        std::string destination = getText(pkt, "Destination");
         auto pp = std::make_shared<clsPendingPkt>();
         if (!pkt.Data.empty() && !prepareData(*own, pkt, destination, *pp)) {
             return;
@@ -165,7 +164,7 @@ void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
         if (confirmable) {
             appendFlag(pkt, "C");
         }
-        if (!route.empty()) {
+        if (const std::string_view route = viewText(pkt, "Route"); !route.empty()) {
             writeField(pkt, "Route", appendRoute(route, own->nodeID));
         } else if (own->routesEnabled) {
             writeField(pkt, "Route", own->nodeID);
@@ -178,14 +177,14 @@ void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
             pp->strPacket = writePacket(pkt);
         }
         pp->session = own;
-        pp->Destination = destination;
+        pp->Destination = std::move(destination);
         pp->ID = getText(pkt, "ID");
         pp->Method = pkt.Method;
         pp->sendViaSck = sendViaSck;
         pp->viaForcedConnection = sendViaSck != nullptr;
         pp->sourceSck = sourceSck;
         pp->forwarded = sourceSck != nullptr;
-        const std::string source = getText(pkt, "Source");
+        const std::string_view source = viewText(pkt, "Source");
         if (!own->seeSelf && !packetSeen(source, pp->ID)) {
             rememberPacketID(source, pp->ID);
         }
