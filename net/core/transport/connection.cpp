@@ -201,11 +201,20 @@ void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
         debugPrint("<< OUTGOING <<<<<<<<<<\r\n" + Pend->strPacket + Pend->strBody);
     }
     queued_.add(Pend->wireSize(), Pend->forwarded);
-    if (Sending) {
+    if (Sending || (holdingConfirmations_ && mayWaitForArrival(*Pend))) {
         outPending.push_back(Pend);
+    } else if (!outPending.empty()) {
+        outPending.push_back(Pend);  // behind the confirmations held, in order
+        writeNextWaiting();
     } else {
         sendPending(Pend);
     }
+}
+
+// A file chunk's confirmation, which the chunk's sender only counts: it may
+// wait for the rest of the arrival that carried the chunk.
+bool clsSocket::mayWaitForArrival(const clsPendingPkt& packet) {
+    return packet.strBody.empty() && packet.Method == "FILECONFIRM";
 }
 
 void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
@@ -543,7 +552,14 @@ void clsSocket::receive() {
         if (reportingFramingErrors_) {
             return;  // the cut under way takes it once its errors are reported
         }
+        // Ended by a nested arrival too: what a handler's wait holds back
+        // never waits for that handler.
+        holdingConfirmations_ = true;
         handleBuffered();
+        holdingConfirmations_ = false;
+        if (!Sending) {
+            writeNextWaiting();  // the confirmations held, in one write
+        }
         watchUnfinishedHeader();
     });
 }

@@ -213,8 +213,13 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     void watchUnfinishedHeader();
     bool reportFramingErrors();
 
+    static bool mayWaitForArrival(const clsPendingPkt& packet);
+
     std::shared_ptr<ConnectionServices> services_;
     bool reportingFramingErrors_ = false;
+    // While the packets of one arrival are handled, the file-chunk
+    // confirmations they cause wait, to leave together in one write.
+    bool holdingConfirmations_ = false;
 };
 
 // Sets the current session's `connected`: whether one of its connections is connected.
