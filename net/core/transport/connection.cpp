@@ -368,6 +368,7 @@ void clsSocket::sendComplete() {
 
 void clsSocket::dataArrival(int64_t bytesWaiting) {
     inSessionFrame([this, bytesWaiting](Session&) {
+        const HeldConfirmations held(*this);
         takeArrival(bytesWaiting);
         // Nothing new once waiting for room ends: the packets held back go on.
         if (!arrival_.empty() || incoming.bufferedBytes() > 0) {
@@ -393,6 +394,21 @@ void clsSocket::dataArrival(int64_t bytesWaiting) {
             receive();
         }
     });
+}
+
+// While an arrival is handled, the confirmations of the file chunks it
+// carries wait, to leave together in one write when it is done. A nested
+// arrival's end lets them go too: what a handler's wait holds back never
+// waits for that handler.
+clsSocket::HeldConfirmations::HeldConfirmations(clsSocket& connection) : connection_(connection) {
+    connection_.holdingConfirmations_ = true;
+}
+
+clsSocket::HeldConfirmations::~HeldConfirmations() {
+    connection_.holdingConfirmations_ = false;
+    if (!connection_.Sending) {
+        connection_.writeNextWaiting();
+    }
 }
 
 // Takes what the control holds into arrival_; the arrival buffer goes round
@@ -552,14 +568,7 @@ void clsSocket::receive() {
         if (reportingFramingErrors_) {
             return;  // the cut under way takes it once its errors are reported
         }
-        // Ended by a nested arrival too: what a handler's wait holds back
-        // never waits for that handler.
-        holdingConfirmations_ = true;
         handleBuffered();
-        holdingConfirmations_ = false;
-        if (!Sending) {
-            writeNextWaiting();  // the confirmations held, in one write
-        }
         watchUnfinishedHeader();
     });
 }

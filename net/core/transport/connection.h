@@ -214,12 +214,20 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     bool reportFramingErrors();
 
     static bool mayWaitForArrival(const clsPendingPkt& packet);
+    class HeldConfirmations {
+      public:
+        explicit HeldConfirmations(clsSocket& connection);
+        ~HeldConfirmations();
+        HeldConfirmations(const HeldConfirmations&) = delete;
+        HeldConfirmations& operator=(const HeldConfirmations&) = delete;
+
+      private:
+        clsSocket& connection_;
+    };
 
     std::shared_ptr<ConnectionServices> services_;
     bool reportingFramingErrors_ = false;
-    // While the packets of one arrival are handled, the file-chunk
-    // confirmations they cause wait, to leave together in one write.
-    bool holdingConfirmations_ = false;
+    bool holdingConfirmations_ = false;  // see HeldConfirmations
 };
 
 // Sets the current session's `connected`: whether one of its connections is connected.
