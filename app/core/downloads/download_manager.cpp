@@ -378,8 +378,13 @@ std::shared_ptr<cDownload> findDownload(const AppState& state, const std::string
     if (reqID.empty()) {
         return nullptr;
     }
+    if (std::shared_ptr<cDownload> last = state.lastFoundDownload.lock();
+        last && last->reqID == reqID && stillListed(state, last)) {
+        return last;
+    }
     for (const auto& entry : state.downloads) {
         if (entry.item->reqID == reqID) {
+            state.lastFoundDownload = entry.item;
             return entry.item;
         }
     }
