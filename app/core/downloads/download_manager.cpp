@@ -134,7 +134,7 @@ void receiveBlock(AppState& state, const std::shared_ptr<cDownload>& dl, const s
     if (!after) {
         return;
     }
-    updateProgress(state, dl, *after - before);
+    updateProgress(state, dl, *after - before, first);
     if (first) {
         windowOf(*dl).showSpeed();
         windowOf(*dl).setRefreshTimer(true);
@@ -310,10 +310,16 @@ void stopUnreachable(AppState& state, const std::shared_ptr<cDownload>& dl, std:
     });
 }
 
-void updateProgress(AppState& state, const std::shared_ptr<cDownload>& dl, int64_t length) {
+void updateProgress(AppState& state, const std::shared_ptr<cDownload>& dl, int64_t length,
+                    bool showAlways) {
     guarded(state.log, "updateProgress", [&] {
+        const ShownProgress before = shownProgress(*dl);
         dl->lngProgress += length;
-        writeProgress(*dl);
+        // Most blocks move the shown figures by less than a tenth of a
+        // percent: their texts would be formatted and set for nothing.
+        if (showAlways || !(shownProgress(*dl) == before)) {
+            writeProgress(*dl);
+        }
         dl->lngThisChunk += length;
     });
 }
@@ -372,8 +378,13 @@ std::shared_ptr<cDownload> findDownload(const AppState& state, const std::string
     if (reqID.empty()) {
         return nullptr;
     }
+    if (std::shared_ptr<cDownload> last = state.lastFoundDownload.lock();
+        last && last->reqID == reqID && stillListed(state, last)) {
+        return last;
+    }
     for (const auto& entry : state.downloads) {
         if (entry.item->reqID == reqID) {
+            state.lastFoundDownload = entry.item;
             return entry.item;
         }
     }

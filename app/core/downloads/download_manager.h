@@ -49,8 +49,10 @@ void incomingDownload(AppState& state, const std::string& reqID, const std::stri
 // `why` goes to the log under `source`.
 void stopUnreachable(AppState& state, const std::shared_ptr<cDownload>& dl, std::string_view source,
                      const std::string& why);
-// Counts `length` more bytes and writes the progress into the window.
-void updateProgress(AppState& state, const std::shared_ptr<cDownload>& dl, int64_t length);
+// Counts `length` more bytes and writes the progress into the window when
+// what it shows changes, or always when `showAlways`.
+void updateProgress(AppState& state, const std::shared_ptr<cDownload>& dl, int64_t length,
+                    bool showAlways = false);
 // Turns the status window into its completed form.
 void downloadComplete(const std::shared_ptr<cDownload>& dl);
 // Tries to start every Pending download, in order, while places are free.

@@ -47,13 +47,17 @@ std::string tenthsText(int64_t tenths) {
 
 }  // namespace
 
+ShownProgress shownProgress(const cDownload& dl) {
+    return {thousandths(dl),
+            dl.lngSize > 0 ? roundedRatio(dl.bytesPresent(), dl.lngSize, 100) : 100};
+}
+
 void writeProgress(const cDownload& dl) {
     DownloadWindow& window = windowOf(dl);
-    const int64_t shown = thousandths(dl);
-    window.setProgressText(tenthsText(shown) + "% of " + getSize(dl.lngSize, 1, 1024));
-    window.setProgressValue(static_cast<int>(shown));
-    const int64_t percent = dl.lngSize > 0 ? roundedRatio(dl.bytesPresent(), dl.lngSize, 100) : 100;
-    window.setCaption(std::to_string(percent) + "% - " + getFileName(dl.localPath));
+    const ShownProgress shown = shownProgress(dl);
+    window.setProgressText(tenthsText(shown.thousandths) + "% of " + getSize(dl.lngSize, 1, 1024));
+    window.setProgressValue(static_cast<int>(shown.thousandths));
+    window.setCaption(std::to_string(shown.percent) + "% - " + getFileName(dl.localPath));
 }
 
 DownloadWindow& windowOf(const cDownload& dl) {

@@ -22,6 +22,15 @@ DownloadWindow& windowOf(const cDownload& dl);
 // Writes the download's progress into its window: the percentage and size,
 // the bar, the caption.
 void writeProgress(const cDownload& dl);
+// What writeProgress shows of the download's share of bytes: the tenths of
+// a percent and the whole percent. A block that changes neither changes no
+// text, so it need not be written again.
+struct ShownProgress {
+    int64_t thousandths = 0;
+    int64_t percent = 0;
+    bool operator==(const ShownProgress&) const = default;
+};
+ShownProgress shownProgress(const cDownload& dl);
 // The downloads that run (they count against MaxDL).
 int64_t activeCount(const AppState& state);
 // Ends `dl` Stopped for `reason` (logged under `source` with `number`, -1

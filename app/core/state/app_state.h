@@ -106,6 +106,9 @@ struct AppState {
     KeyedCollection<std::shared_ptr<cUser>> users;
     KeyedCollection<WindowRef<ChatWindow>> chatWindows;
     KeyedCollection<std::shared_ptr<cDownload>> downloads;
+    // The listed download findDownload found last, asked first: every block
+    // of a transfer asks for the same one.
+    mutable std::weak_ptr<cDownload> lastFoundDownload;
     KeyedCollection<std::shared_ptr<cUpload>> pendingPushes;
     KeyedCollection<std::string> connections;
 

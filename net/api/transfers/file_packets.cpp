@@ -123,10 +123,13 @@ void doFileConfirm(const clsPacket& pkt, const std::shared_ptr<clsSocket>& arriv
     guarded("doFileConfirm", [&] {
         clsPacket confirm;
         confirm.Method = "FILECONFIRM";
-        AddField(confirm, "ReqID", getText(pkt, "ReqID"));
-        AddField(confirm, "Destination", getText(pkt, "Source"));
-        AddField(confirm, "ID",
-                 (confirmedID.empty() ? getText(pkt, "ID") : std::string(confirmedID)) + "RF");
+        AddField(confirm, "ReqID", viewText(pkt, "ReqID"));
+        AddField(confirm, "Destination", viewText(pkt, "Source"));
+        const std::string_view confirmed = confirmedID.empty() ? viewText(pkt, "ID") : confirmedID;
+        std::string id;
+        id.reserve(confirmed.size() + 2);
+        id.append(confirmed).append("RF");
+        AddField(confirm, "ID", id);
         // Back the way the packet came: that way was open a moment ago, while
         // the route to its source may still be a connection the source has
         // closed and this node has not seen close yet.

@@ -39,7 +39,7 @@ void forgetFinishedSenders(Session& own) {
 }
 
 std::shared_ptr<cXRange> rangeField(const clsPacket& pkt, std::string_view name) {
-    const std::string text = getText(pkt, name);
+    const std::string_view text = viewText(pkt, name);
     return text.empty() ? nullptr : parseRange(text);
 }
 

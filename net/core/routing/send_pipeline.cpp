@@ -158,7 +158,6 @@ void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
         auto pp = std::make_shared<clsPendingPkt>();
         pp->Destination = getText(pkt, "Destination");
         const std::string& destination = pp->Destination;
-        const std::string route = getText(pkt, "Route");
         if (!pkt.Data.empty() && !prepareData(*own, pkt, destination, *pp)) {
             return;
         }
@@ -166,7 +165,7 @@ void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
         if (confirmable) {
             appendFlag(pkt, "C");
         }
-        if (!route.empty()) {
+        if (const std::string_view route = viewText(pkt, "Route"); !route.empty()) {
             writeField(pkt, "Route", appendRoute(route, own->nodeID));
         } else if (own->routesEnabled) {
             writeField(pkt, "Route", own->nodeID);

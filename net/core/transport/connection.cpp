@@ -201,11 +201,20 @@ void clsSocket::queueForWrite(const std::shared_ptr<clsPendingPkt>& Pend) {
         debugPrint("<< OUTGOING <<<<<<<<<<\r\n" + Pend->strPacket + Pend->strBody);
     }
     queued_.add(Pend->wireSize(), Pend->forwarded);
-    if (Sending) {
+    if (Sending || (holdingConfirmations_ && mayWaitForArrival(*Pend))) {
         outPending.push_back(Pend);
+    } else if (!outPending.empty()) {
+        outPending.push_back(Pend);  // behind the confirmations held, in order
+        writeNextWaiting();
     } else {
         sendPending(Pend);
     }
+}
+
+// A file chunk's confirmation, which the chunk's sender only counts: it may
+// wait for the rest of the arrival that carried the chunk.
+bool clsSocket::mayWaitForArrival(const clsPendingPkt& packet) {
+    return packet.strBody.empty() && packet.Method == "FILECONFIRM";
 }
 
 void clsSocket::sendPending(const std::shared_ptr<clsPendingPkt>& Pend) {
@@ -359,6 +368,7 @@ void clsSocket::sendComplete() {
 
 void clsSocket::dataArrival(int64_t bytesWaiting) {
     inSessionFrame([this, bytesWaiting](Session&) {
+        const HeldConfirmations held(*this);
         takeArrival(bytesWaiting);
         // Nothing new once waiting for room ends: the packets held back go on.
         if (!arrival_.empty() || incoming.bufferedBytes() > 0) {
@@ -384,6 +394,21 @@ void clsSocket::dataArrival(int64_t bytesWaiting) {
             receive();
         }
     });
+}
+
+// While an arrival is handled, the confirmations of the file chunks it
+// carries wait, to leave together in one write when it is done. A nested
+// arrival's end lets them go too: what a handler's wait holds back never
+// waits for that handler.
+clsSocket::HeldConfirmations::HeldConfirmations(clsSocket& connection) : connection_(connection) {
+    connection_.holdingConfirmations_ = true;
+}
+
+clsSocket::HeldConfirmations::~HeldConfirmations() {
+    connection_.holdingConfirmations_ = false;
+    if (!connection_.Sending) {
+        connection_.writeNextWaiting();
+    }
 }
 
 // Takes what the control holds into arrival_; the arrival buffer goes round

@@ -213,8 +213,21 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     void watchUnfinishedHeader();
     bool reportFramingErrors();
 
+    static bool mayWaitForArrival(const clsPendingPkt& packet);
+    class HeldConfirmations {
+      public:
+        explicit HeldConfirmations(clsSocket& connection);
+        ~HeldConfirmations();
+        HeldConfirmations(const HeldConfirmations&) = delete;
+        HeldConfirmations& operator=(const HeldConfirmations&) = delete;
+
+      private:
+        clsSocket& connection_;
+    };
+
     std::shared_ptr<ConnectionServices> services_;
     bool reportingFramingErrors_ = false;
+    bool holdingConfirmations_ = false;  // see HeldConfirmations
 };
 
 // Sets the current session's `connected`: whether one of its connections is connected.

@@ -131,9 +131,8 @@ WireStatus PacketFramer::cutHeader(bool& cut) {
 // Moves what has arrived of packetIn_'s body into it; true when it is whole.
 bool PacketFramer::cutBody() {
     std::string& body = packetIn_.Data;
-    if (body.empty() && body.capacity() == 0) {
-        body = std::move(spareBody_);  // the room of a body handled before
-        spareBody_.clear();
+    if (body.empty() && spareBody_.capacity() > body.capacity()) {
+        body.swap(spareBody_);  // the room of a body handled before
     }
     const auto missing = static_cast<size_t>(bodyLength_) - body.size();
     const size_t take = std::min(missing, buffer_.size() - start_);

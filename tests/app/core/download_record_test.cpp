@@ -151,6 +151,50 @@ TEST_F(DownloadRecordTest, BlocksAreWrittenAtTheirRangeAndAFailedWriteCancels) {
     EXPECT_EQ(failing->Status(), DL_Cancelled);
 }
 
+TEST_F(DownloadRecordTest, BlocksWriteTheProgressOnlyWhenWhatItShowsChanges) {
+    startWriting(10000);
+    std::vector<std::string> written;
+    window->onProgress = [&](const std::string& text) { written.push_back(text); };
+    for (int64_t start = 0; start < 300; ++start) {
+        auto range = std::make_shared<qel::cXRange>();
+        range->lngStart = start;
+        range->lngEnd = start;
+        incomingDownload(state, "REQ", "x", range, qel::FS_Transferring, std::string("N1"));
+    }
+    EXPECT_EQ(dl->lngProgress, 299);
+    // The first block shows at once; each later write shows something new,
+    // and the last shows where the download stands.
+    ASSERT_FALSE(written.empty());
+    EXPECT_LT(written.size(), 40U);
+    ASSERT_EQ(window->captions.size(), written.size());
+    for (size_t i = 1; i < written.size(); ++i) {
+        EXPECT_NE(written[i] + " | " + window->captions[i],
+                  written[i - 1] + " | " + window->captions[i - 1]);
+    }
+    EXPECT_EQ(written.back(), "3% of 9.8 KB");
+    EXPECT_EQ(window->progress, 30);
+    EXPECT_EQ(window->captions.back(), "3% - song.ogg");
+}
+
+TEST_F(DownloadRecordTest, ADownloadIsFoundByItsRequestOnlyWhileListedUnderIt) {
+    auto other = std::make_shared<cDownload>(state);
+    other->Key = GUID();
+    other->reqID = "OTHER";
+    state.downloads.add(other, other->Key);
+    EXPECT_EQ(findDownload(state, "REQ"), dl);
+    EXPECT_EQ(findDownload(state, "OTHER"), other);
+    EXPECT_EQ(findDownload(state, "REQ"), dl);
+    EXPECT_EQ(findDownload(state, ""), nullptr);
+
+    dl->reqID = "RESTARTED";  // a restart asks again under a new request
+    EXPECT_EQ(findDownload(state, "REQ"), nullptr);
+    EXPECT_EQ(findDownload(state, "RESTARTED"), dl);
+
+    state.downloads.remove(dl->Key);
+    EXPECT_EQ(findDownload(state, "RESTARTED"), nullptr);
+    EXPECT_EQ(findDownload(state, "OTHER"), other);
+}
+
 TEST_F(DownloadRecordTest, ASenderThatScattersItsBlocksIsRefused) {
     startWriting(1000);
     const std::string partial = dl->fileOnDisk();

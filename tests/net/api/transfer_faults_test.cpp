@@ -596,6 +596,51 @@ TEST_F(TransferFaultTest, ChunksOfATransferNotFollowedAreRefusedOnce) {
     EXPECT_TRUE(receiver.events->received.empty());
 }
 
+// Chunks that arrive together are confirmed once each, in their order, and
+// a packet answered after them leaves after their confirmations.
+TEST_F(TransferFaultTest, ChunksArrivingTogetherAreEachConfirmedInOrder) {
+    const Peer receiver = addPeer("RECEIVER");
+    receiver.events->expects = [](const std::string& reqID) { return reqID == "FOLLOWED"; };
+    tornel::test::RawPeer sender("SENDER");
+    ASSERT_TRUE(sender.connect(receiver->port));
+    constexpr int Chunks = 40;
+    std::string burst;
+    std::vector<std::string> chunkIDs;
+    for (int i = 0; i < Chunks; ++i) {
+        chunkIDs.push_back("CHUNK-" + std::to_string(i));
+        burst += sender.packet("FILE", receiver.id(),
+                               {{"ID", chunkIDs.back()},
+                                {"ReqID", "FOLLOWED"},
+                                {"FileStatus", i + 1 == Chunks ? "2" : "1"},
+                                {"Metadata", ""},
+                                {"Flags", "RF"},
+                                {"Content-Range", std::to_string(i * 100) + "-" +
+                                                      std::to_string(i * 100 + 99) + "/" +
+                                                      std::to_string(Chunks * 100)}},
+                               std::string(100, static_cast<char>('a' + i % 26)));
+    }
+    burst += sender.packet("PING", receiver.id(), {{"ReqID", "AFTER"}});
+    sender.send(burst);
+    ASSERT_TRUE(waitUntil([&] { return sender.answer("PONG", "AFTER") != nullptr; }, Generous));
+    std::vector<std::string> confirmed;
+    bool pongSeen = false;
+    for (const tornel::test::WirePacket& packet : sender.received) {
+        if (packet.method == "FILECONFIRM") {
+            EXPECT_FALSE(pongSeen) << packet.field("ID");
+            EXPECT_EQ(packet.field("ReqID"), "FOLLOWED");
+            EXPECT_EQ(packet.field("Destination"), "SENDER");
+            confirmed.push_back(packet.field("ID"));
+        }
+        pongSeen = pongSeen || packet.method == "PONG";
+    }
+    std::vector<std::string> expected;
+    for (const std::string& id : chunkIDs) {
+        expected.push_back(id + "RF");
+    }
+    EXPECT_EQ(confirmed, expected);
+    EXPECT_EQ(receiver.events->received.size(), static_cast<size_t>(Chunks));
+}
+
 // A receiver whose application stops taking the blocks of a transfer (its
 // download was stopped, and the cancel never reached the sender) tells the
 // sender once, and the sender stops, its file closed and its record

@@ -115,6 +115,28 @@ TEST_F(FramingTest, AnyChunkingOfAStreamYieldsTheSamePackets) {
 // A caller that trades buffers with the framer fills the one it gets back
 // with the next arrival: the packets come out as from fresh buffers, and
 // those cut before stay as they were while traded buffers are written again.
+TEST_F(FramingTest, AHandledBodysRoomHoldsTheNextBody) {
+    const std::string first(10 * 1024, 'a');
+    const std::string second(10 * 1024, 'b');
+    PacketFramer framer;
+    framer.append(writePacket(makePacket("FILE", "", first)));
+    clsPacket packet;
+    ASSERT_EQ(framer.next(packet), PacketFramer::Cut::Packet);
+    const char* room = packet.Data.data();
+    framer.keepBody(std::move(packet.Data));
+
+    // The next body arrives in pieces, its header first.
+    const std::string text = writePacket(makePacket("FILE", "", second));
+    const size_t headerEnd = text.find("\r\n\r\n") + 4;
+    framer.append(text.substr(0, headerEnd + 100));
+    clsPacket next;
+    ASSERT_EQ(framer.next(next), PacketFramer::Cut::NeedMore);
+    framer.append(text.substr(headerEnd + 100));
+    ASSERT_EQ(framer.next(next), PacketFramer::Cut::Packet);
+    EXPECT_EQ(next.Data, second);
+    EXPECT_EQ(next.Data.data(), room);
+}
+
 TEST_F(FramingTest, TradedBuffersCarryTheStreamUnchanged) {
     std::string stream;
     std::vector<std::string> expected;
