@@ -153,16 +153,35 @@ class Commands {
         }
     }
 
+    // A download's status and its text, whether the record keeps them as
+    // fields (older trees, which a comparison also builds) or derives them.
+    template <class Download>
+    static auto statusOf(const Download& download) {
+        if constexpr (requires { download.Status(); }) {
+            return download.Status();
+        } else {
+            return download.Status;
+        }
+    }
+    template <class Download>
+    static std::string extendedStatusOf(const Download& download) {
+        if constexpr (requires { download.extendedStatus(); }) {
+            return download.extendedStatus();
+        } else {
+            return download.extendedStatus;
+        }
+    }
+
     void follow(Watched& watched) {
         const tornel::cDownload& download = *watched.download;
         const Clock::time_point now = Clock::now();
         if (tornel::isFinished(download)) {
-            if (download.Status() == tornel::DL_Complete) {
+            if (statusOf(download) == tornel::DL_Complete) {
                 const std::chrono::duration<double, std::milli> took = now - watched.start;
                 say("done " + std::to_string(took.count()) + " " + std::to_string(download.lngSize) +
                     " " + download.localPath);
             } else {
-                const std::string reason = download.extendedStatus();
+                const std::string reason = extendedStatusOf(download);
                 say("failed the download was cancelled" + (reason.empty() ? "" : " (" + reason + ")"));
             }
             watched_.reset();
@@ -173,7 +192,7 @@ class Commands {
             watched.lastProgress = now;
         } else if (now - watched.lastProgress > kStallBound) {
             say("failed the download made no progress for 60 s at byte " +
-                std::to_string(watched.bytes + 1) + " (" + download.extendedStatus() + ")");
+                std::to_string(watched.bytes + 1) + " (" + extendedStatusOf(download) + ")");
             watched_.reset();
         }
     }
