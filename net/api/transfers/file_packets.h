@@ -41,9 +41,10 @@ struct TransferChunk {
 };
 
 // Sends `body` as the FILE of `chunk` on `connection`, the fields in the
-// order sendFileChunk writes them.
+// order sendFileChunk writes them. The packet is written in `file`, whose
+// room serves the transfer's next chunk.
 void sendTransferChunk(Session& own, const TransferChunk& chunk, std::string body,
-                       const std::shared_ptr<clsSocket>& connection);
+                       clsPacket& file, const std::shared_ptr<clsSocket>& connection);
 
 // The connection a chunk for `destination` goes on: the direct connection
 // to this node itself (with "seeSelf"), else the route to it; null for none.

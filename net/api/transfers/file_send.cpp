@@ -134,7 +134,7 @@ void clsFileSend::pump(Session& own) {
         // An empty file: one FILE, no data, no range.
         ids_.write(-1, packetID_);
         sendTransferChunk(own, {destID, reqID, Metadata, {}, FS_Complete, packetID_, route_.paced},
-                          std::string(), connection);
+                          std::string(), chunkPacket_, connection);
         finish(own);
         return;
     }
@@ -195,7 +195,7 @@ bool clsFileSend::sendChunk(Session& own, const std::shared_ptr<clsSocket>& conn
     sendTransferChunk(own,
                       {destID, reqID, Metadata, range, complete ? FS_Complete : FS_Transferring,
                        packetID_, route_.paced},
-                      std::move(body), connection);
+                      std::move(body), chunkPacket_, connection);
     return true;
 }
 

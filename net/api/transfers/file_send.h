@@ -2,6 +2,7 @@
 
 #include "block_reader.h"
 #include "chunk_ids.h"
+#include "packet.h"
 #include "send_route.h"
 #include "send_window.h"
 #include "session.h"
@@ -154,6 +155,7 @@ class clsFileSend {
     TransferWait confirmWait_;   // for a FILECONFIRM, or the answer to a REQCONFIRM
     TransferWait answerWait_;    // for the receiver's answer after an interruption
     std::string packetID_;       // the ID of the chunk being sent
+    clsPacket chunkPacket_;      // the packet of the chunk being sent, its room kept for the next
     std::vector<std::string> spareBuffers_;
 };
 
