@@ -191,9 +191,9 @@ bool clsFileSend::sendChunk(Session& own, const std::shared_ptr<clsSocket>& conn
         upload->Status = FS_Transferring;
     }
     ids_.write(last, packetID_);
-    const std::string range = contentRangeText(first, last, lngSize);
+    const ContentRangeText range(first, last, lngSize);
     sendTransferChunk(own,
-                      {destID, reqID, Metadata, range, complete ? FS_Complete : FS_Transferring,
+                      {destID, reqID, Metadata, range.view(), complete ? FS_Complete : FS_Transferring,
                        packetID_, route_.paced},
                       std::move(body), chunkPacket_, connection);
     return true;
