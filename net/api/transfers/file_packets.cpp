@@ -104,12 +104,13 @@ bool sendFileChunk(Session& own, const std::string& destination, const std::stri
 }
 
 void sendTransferChunk(Session& own, const TransferChunk& chunk, std::string body,
-                       clsPacket& file, const std::shared_ptr<clsSocket>& connection) {
+                       clsPacket& file, std::shared_ptr<clsPendingPkt> room,
+                       const std::shared_ptr<clsSocket>& connection) {
     guarded("", [&] {
         fillFilePacket(file, chunk.destination, chunk.reqID, chunk.status, chunk.Metadata,
                        chunk.paced, chunk.contentRange, std::move(body));
         fillDefaults(own, file, chunk.packetID);
-        sendPacket(std::move(file), nullptr, connection);
+        sendPacket(std::move(file), nullptr, connection, std::move(room));
     });
 }
 

@@ -17,6 +17,7 @@
 namespace qel {
 
 class clsSocket;
+struct clsPendingPkt;
 
 // Sends one FILE to `destination` for the public sendFile: "ReqID" (a new
 // ID when empty), "Destination", "FileStatus", "Metadata", "Flags" with
@@ -42,9 +43,11 @@ struct TransferChunk {
 
 // Sends `body` as the FILE of `chunk` on `connection`, the fields in the
 // order sendFileChunk writes them. The packet is written in `file`, whose
-// room serves the transfer's next chunk.
+// room serves the transfer's next chunk, and goes as `room`, a fresh
+// pending packet that nothing else holds.
 void sendTransferChunk(Session& own, const TransferChunk& chunk, std::string body,
-                       clsPacket& file, const std::shared_ptr<clsSocket>& connection);
+                       clsPacket& file, std::shared_ptr<clsPendingPkt> room,
+                       const std::shared_ptr<clsSocket>& connection);
 
 // The connection a chunk for `destination` goes on: the direct connection
 // to this node itself (with "seeSelf"), else the route to it; null for none.

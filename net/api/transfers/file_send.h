@@ -13,6 +13,7 @@
 #include "qellib/x_range.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,6 +140,7 @@ class clsFileSend {
     void end();
     void keepBuffer(std::string&& buffer);
     std::string spareBuffer();
+    std::shared_ptr<clsPendingPkt> chunkRoom();
 
     State state_ = State::Sending;
     SendRoute route_;
@@ -157,6 +159,7 @@ class clsFileSend {
     std::string packetID_;       // the ID of the chunk being sent
     clsPacket chunkPacket_;      // the packet of the chunk being sent, its room kept for the next
     std::vector<std::string> spareBuffers_;
+    std::deque<std::shared_ptr<clsPendingPkt>> chunkRooms_;  // the pending packets of its chunks, oldest first
 };
 
 }  // namespace qel
