@@ -46,6 +46,9 @@ constexpr QIODevice::OpenMode UnbufferedStream = QIODevice::ReadWrite | QIODevic
 // KiB to 1 MiB moved a 1 GiB download alike, but a stream of 256 KiB packets
 // between two nodes of one process ran at half speed below 1 MiB.
 constexpr qint64 ReadPieceBytes = 1024 * 1024;
+// The block Qt's read buffer keeps between reads, once emptied, when it is
+// no larger than this.
+constexpr qint64 QtKeptBlockBytes = 16 * 1024;
 
 void requirePort(int port) {
     if (port < 0 || port > 65535) {
@@ -275,9 +278,25 @@ struct SocketControl::Impl {
         // it: the bytes are copied once, where a read into `received` would
         // first clear the room for them.
         const qint64 wanted = std::clamp<qint64>(stream->bytesAvailable(), 1, readPiece);
+        if (wanted <= QtKeptBlockBytes) {
+            readSmallPiece(wanted);
+            return;
+        }
         const QByteArray bytes = stream->read(wanted);
         received.append(bytes.constData(), static_cast<size_t>(bytes.size()));
         if (!bytes.isEmpty()) {
+            queueDataArrival();
+        }
+    }
+
+    // A small arrival (confirmations, answers) is copied out of Qt's buffer,
+    // which then keeps its block for the next one: taking the block over
+    // would cost an allocation and a free of it for every arrival.
+    void readSmallPiece(qint64 wanted) {
+        std::array<char, QtKeptBlockBytes> piece;
+        const qint64 read = stream->read(piece.data(), wanted);
+        if (read > 0) {
+            received.append(piece.data(), static_cast<size_t>(read));
             queueDataArrival();
         }
     }

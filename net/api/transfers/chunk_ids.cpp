@@ -49,19 +49,22 @@ uint64_t prefixOf(uint64_t tag, uint32_t start) {
 
 }  // namespace
 
-ChunkIDs::ChunkIDs() : tag_(newTag()) {}
+ChunkIDs::ChunkIDs() : tag_(newTag()), prefix_(PrefixDigits, '0') {
+    writeHex(prefix_, 0, prefixOf(tag_, start_), PrefixDigits);
+}
 
 bool ChunkIDs::renew() {
     if (start_ == MaxStarts) {
         return false;
     }
     ++start_;
+    writeHex(prefix_, 0, prefixOf(tag_, start_), PrefixDigits);
     return true;
 }
 
 void ChunkIDs::write(int64_t lastByte, std::string& id) const {
     id.resize(IDDigits);
-    writeHex(id, 0, prefixOf(tag_, start_), PrefixDigits);
+    id.replace(0, PrefixDigits, prefix_);
     writeHex(id, PrefixDigits, static_cast<uint64_t>(lastByte), IDDigits - PrefixDigits);
 }
 
@@ -79,11 +82,8 @@ std::optional<int64_t> ChunkIDs::confirmedLastByte(std::string_view confirmation
 }
 
 bool ChunkIDs::ofCurrentStart(std::string_view packetID) const {
-    if (packetID.size() != IDDigits) {
-        return false;
-    }
-    const std::optional<uint64_t> prefix = readHex(packetID.substr(0, PrefixDigits));
-    return prefix && *prefix == prefixOf(tag_, start_);
+    // The digits are written upper-case only: the text compares as the number.
+    return packetID.size() == IDDigits && packetID.starts_with(prefix_);
 }
 
 std::string answerNaming(std::string_view questionID, int64_t heldThrough) {

@@ -43,6 +43,7 @@ class ChunkIDs {
   private:
     uint64_t tag_;        // 48 bits
     uint32_t start_ = 0;  // 16 bits
+    std::string prefix_;  // the tag and number as an ID's first digits
 };
 
 // The ID with which a receiver holding every byte through `heldThrough`

@@ -19,11 +19,17 @@ namespace {
 // A chunk's own fields and those sending adds to them.
 constexpr size_t FileFieldsReserved = 16;
 
-// A FILE with its fields in the order every chunk carries them.
-clsPacket filePacket(const std::string& destination, const std::string& reqID,
-                     int32_t fileStatus, const Variant& Metadata, bool routeFile,
-                     std::string_view contentRange, std::string body) {
-    clsPacket file;
+// Fills `file` as a FILE with its fields in the order every chunk carries
+// them. The room of a packet filled before serves it again: its fields'
+// list is kept, so a transfer's chunks take none anew.
+void fillFilePacket(clsPacket& file, const std::string& destination, const std::string& reqID,
+                    int32_t fileStatus, const Variant& Metadata, bool routeFile,
+                    std::string_view contentRange, std::string body) {
+    file.Fields.clear();
+    file.Header.clear();
+    file.HeaderDone = false;
+    file.Resource.clear();
+    file.BodyDecoded = false;
     file.Method = "FILE";
     file.Data = std::move(body);
     // Room for these fields and the ones sending adds, taken at once.
@@ -38,7 +44,6 @@ clsPacket filePacket(const std::string& destination, const std::string& reqID,
     if (!contentRange.empty()) {
         AddField(file, "Content-Range", contentRange);
     }
-    return file;
 }
 
 }  // namespace
@@ -82,9 +87,10 @@ bool sendFileChunk(Session& own, const std::string& destination, const std::stri
         const std::shared_ptr<clsSocket> via = chunkRoute(own, destination);
         std::string statusText;
         if (via) {
-            sendPacket(filePacket(destination, reqID, fileStatus, Metadata, own.routeFiles,
-                                  contentRange, std::move(data)),
-                       nullptr, via);
+            clsPacket file;
+            fillFilePacket(file, destination, reqID, fileStatus, Metadata, own.routeFiles,
+                           contentRange, std::move(data));
+            sendPacket(std::move(file), nullptr, via);
         } else {
             sendReqConfirm(reqID, destination);
             statusText = "Re-routing";
@@ -98,12 +104,13 @@ bool sendFileChunk(Session& own, const std::string& destination, const std::stri
 }
 
 void sendTransferChunk(Session& own, const TransferChunk& chunk, std::string body,
+                       clsPacket& file, std::shared_ptr<clsPendingPkt> room,
                        const std::shared_ptr<clsSocket>& connection) {
     guarded("", [&] {
-        clsPacket file = filePacket(chunk.destination, chunk.reqID, chunk.status, chunk.Metadata,
-                                    chunk.paced, chunk.contentRange, std::move(body));
+        fillFilePacket(file, chunk.destination, chunk.reqID, chunk.status, chunk.Metadata,
+                       chunk.paced, chunk.contentRange, std::move(body));
         fillDefaults(own, file, chunk.packetID);
-        sendPacket(std::move(file), nullptr, connection);
+        sendPacket(std::move(file), nullptr, connection, std::move(room));
     });
 }
 

@@ -17,6 +17,7 @@
 namespace qel {
 
 class clsSocket;
+struct clsPendingPkt;
 
 // Sends one FILE to `destination` for the public sendFile: "ReqID" (a new
 // ID when empty), "Destination", "FileStatus", "Metadata", "Flags" with
@@ -41,8 +42,11 @@ struct TransferChunk {
 };
 
 // Sends `body` as the FILE of `chunk` on `connection`, the fields in the
-// order sendFileChunk writes them.
+// order sendFileChunk writes them. The packet is written in `file`, whose
+// room serves the transfer's next chunk, and goes as `room`, a fresh
+// pending packet that nothing else holds.
 void sendTransferChunk(Session& own, const TransferChunk& chunk, std::string body,
+                       clsPacket& file, std::shared_ptr<clsPendingPkt> room,
                        const std::shared_ptr<clsSocket>& connection);
 
 // The connection a chunk for `destination` goes on: the direct connection

@@ -134,7 +134,7 @@ void clsFileSend::pump(Session& own) {
         // An empty file: one FILE, no data, no range.
         ids_.write(-1, packetID_);
         sendTransferChunk(own, {destID, reqID, Metadata, {}, FS_Complete, packetID_, route_.paced},
-                          std::string(), connection);
+                          std::string(), chunkPacket_, chunkRoom(), connection);
         finish(own);
         return;
     }
@@ -191,11 +191,11 @@ bool clsFileSend::sendChunk(Session& own, const std::shared_ptr<clsSocket>& conn
         upload->Status = FS_Transferring;
     }
     ids_.write(last, packetID_);
-    const std::string range = contentRangeText(first, last, lngSize);
+    const ContentRangeText range(first, last, lngSize);
     sendTransferChunk(own,
-                      {destID, reqID, Metadata, range, complete ? FS_Complete : FS_Transferring,
+                      {destID, reqID, Metadata, range.view(), complete ? FS_Complete : FS_Transferring,
                        packetID_, route_.paced},
-                      std::move(body), connection);
+                      std::move(body), chunkPacket_, chunkRoom(), connection);
     return true;
 }
 
@@ -374,6 +374,7 @@ void clsFileSend::end() {
     answerWait_.stop();
     window_.close();
     spareBuffers_.clear();
+    chunkRooms_.clear();
     guarded("closeFile", [&] { reader_.close(); });
 }
 
@@ -384,6 +385,24 @@ void clsFileSend::keepBuffer(std::string&& buffer) {
         buffer.clear();
         spareBuffers_.push_back(std::move(buffer));
     }
+}
+
+// The pending packet the next chunk is written into: the oldest chunk's, once
+// nothing but this transfer holds it (chunks are written out in order), else
+// a new one, kept while the transfer keeps fewer than a window's worth.
+std::shared_ptr<clsPendingPkt> clsFileSend::chunkRoom() {
+    if (!chunkRooms_.empty() && chunkRooms_.front().use_count() == 1) {
+        std::shared_ptr<clsPendingPkt> room = std::move(chunkRooms_.front());
+        chunkRooms_.pop_front();
+        room->reuse();
+        chunkRooms_.push_back(room);
+        return room;
+    }
+    auto room = std::make_shared<clsPendingPkt>();
+    if (static_cast<int64_t>(chunkRooms_.size()) < transfer_limits::KeptChunkRooms) {
+        chunkRooms_.push_back(room);
+    }
+    return room;
 }
 
 std::string clsFileSend::spareBuffer() {

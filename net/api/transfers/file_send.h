@@ -2,6 +2,7 @@
 
 #include "block_reader.h"
 #include "chunk_ids.h"
+#include "packet.h"
 #include "send_route.h"
 #include "send_window.h"
 #include "session.h"
@@ -12,6 +13,7 @@
 #include "qellib/x_range.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -138,6 +140,7 @@ class clsFileSend {
     void end();
     void keepBuffer(std::string&& buffer);
     std::string spareBuffer();
+    std::shared_ptr<clsPendingPkt> chunkRoom();
 
     State state_ = State::Sending;
     SendRoute route_;
@@ -154,7 +157,9 @@ class clsFileSend {
     TransferWait confirmWait_;   // for a FILECONFIRM, or the answer to a REQCONFIRM
     TransferWait answerWait_;    // for the receiver's answer after an interruption
     std::string packetID_;       // the ID of the chunk being sent
+    clsPacket chunkPacket_;      // the packet of the chunk being sent, its room kept for the next
     std::vector<std::string> spareBuffers_;
+    std::deque<std::shared_ptr<clsPendingPkt>> chunkRooms_;  // the pending packets of its chunks, oldest first
 };
 
 }  // namespace qel

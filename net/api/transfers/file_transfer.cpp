@@ -250,12 +250,13 @@ void onReqConfirm(const clsPacket& pkt, const Connection& connection,
 void doFileConfirmed(const clsPacket& pkt, const Connection&, const std::string& strSource) {
     guarded("doFileConfirm", [&] {
         const SessionPtr own = requireCurrentSession();
+        // Read in place: a confirmation a chunk costs no copy of its fields.
         const std::shared_ptr<clsFileSend> sender =
-            liveSender(*own, strSource, getText(pkt, "ReqID"));
+            liveSender(*own, strSource, viewText(pkt, "ReqID"));
         if (!sender) {
             return;
         }
-        sender->confirmed(*own, getText(pkt, "ID"));
+        sender->confirmed(*own, viewText(pkt, "ID"));
         forgetFinishedSenders(*own);
     });
 }

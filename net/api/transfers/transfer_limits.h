@@ -40,6 +40,9 @@ inline constexpr int64_t ReadBlockBytes = 256 * 1024;
 // Spare chunk buffers a sender keeps for its next chunks, in bytes.
 inline constexpr int64_t SpareChunkBytes = 1024 * 1024;
 
+// Pending packets a sender keeps for its next chunks to be written into.
+inline constexpr int64_t KeptChunkRooms = 256;
+
 // How long a sender waits for a FILECONFIRM before it gives the transfer
 // up, in the session's Timeouts.
 inline constexpr int64_t ConfirmWaitTimeouts = 8;

@@ -1,6 +1,7 @@
 #include "transfer_range.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace qel {
 
@@ -27,8 +28,15 @@ std::string rangeText(const cXRange& range) {
     return text;
 }
 
-std::string contentRangeText(int64_t first, int64_t last, int64_t size) {
-    return std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size);
+ContentRangeText::ContentRangeText(int64_t first, int64_t last, int64_t size) {
+    char* at = text_.data();
+    char* const end = text_.data() + text_.size();
+    at = std::to_chars(at, end, first).ptr;
+    *at++ = '-';
+    at = std::to_chars(at, end, last).ptr;
+    *at++ = '/';
+    at = std::to_chars(at, end, size).ptr;
+    length_ = static_cast<size_t>(at - text_.data());
 }
 
 int64_t chunkSizeFor(int64_t configured) {

@@ -2,9 +2,11 @@
 
 #include "qellib/x_range.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The byte ranges of file transfers: what a GET's range selects of a file,
 // the range texts on the wire, and the chunk size a sender uses.
@@ -31,8 +33,21 @@ std::optional<ByteSpan> servedSpan(const cXRange* requested, int64_t size);
 // not written.
 std::string rangeText(const cXRange& range);
 
-// A chunk's "Content-Range" text: first "-" last "/" size.
-std::string contentRangeText(int64_t first, int64_t last, int64_t size);
+// A chunk's "Content-Range" text: first "-" last "/" size, held in place
+// (no allocation for each chunk).
+class ContentRangeText {
+  public:
+    ContentRangeText(int64_t first, int64_t last, int64_t size);
+    std::string_view view() const { return {text_.data(), length_}; }
+
+  private:
+    std::array<char, 3 * 20 + 2> text_;  // three 64-bit numbers and two marks
+    size_t length_ = 0;
+};
+
+inline std::string contentRangeText(int64_t first, int64_t last, int64_t size) {
+    return std::string(ContentRangeText(first, last, size).view());
+}
 
 inline constexpr int64_t DefaultChunkSize = 256 * 1024;
 inline constexpr int64_t MinChunkSize = 1024;

@@ -38,6 +38,24 @@ struct clsPendingPkt {
     int32_t sendCount = 0;
 
     int64_t wireSize() const { return static_cast<int64_t>(strPacket.size() + strBody.size()); }
+
+    // Makes it a fresh packet again, its texts keeping their room for the
+    // next packet written into it.
+    void reuse() {
+        std::string packet = std::move(strPacket);
+        std::string destination = std::move(Destination);
+        std::string id = std::move(ID);
+        std::string request = std::move(reqID);
+        *this = clsPendingPkt();
+        strPacket = std::move(packet);
+        Destination = std::move(destination);
+        ID = std::move(id);
+        reqID = std::move(request);
+        strPacket.clear();
+        Destination.clear();
+        ID.clear();
+        reqID.clear();
+    }
 };
 
 }  // namespace qel

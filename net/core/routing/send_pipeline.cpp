@@ -59,7 +59,7 @@ bool asksConfirmation(const Session& own, const clsPacket& pkt, std::string_view
 }
 
 void recordFileChunk(const clsPacket& pkt, clsPendingPkt& pp) {
-    pp.reqID = getText(pkt, "ReqID");
+    pp.reqID.assign(viewText(pkt, "ReqID"));
     const clsField* range = findField(pkt, "Content-Range");
     if (range == nullptr || range->Data.empty()) {
         return;
@@ -149,14 +149,16 @@ bool prepareData(const Session& session, clsPacket& pkt, std::string_view strDes
 namespace {
 
 void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
-                    const std::shared_ptr<clsSocket>& sendViaSck, bool bodyGivenUp) {
+                    const std::shared_ptr<clsSocket>& sendViaSck, bool bodyGivenUp,
+                    std::shared_ptr<clsPendingPkt> room = nullptr) {
     guarded("sendPacket", [&] {
         const SessionPtr own = requireCurrentSession();
         // Room for the fields added below, taken at once.
         pkt.Fields.reserve(pkt.Fields.size() + AddedFields);
         fillDefaults(*own, pkt);
-        auto pp = std::make_shared<clsPendingPkt>();
-        pp->Destination = getText(pkt, "Destination");
+        const std::shared_ptr<clsPendingPkt> pp =
+            room ? std::move(room) : std::make_shared<clsPendingPkt>();
+        pp->Destination.assign(viewText(pkt, "Destination"));
         const std::string& destination = pp->Destination;
         if (!pkt.Data.empty() && !prepareData(*own, pkt, destination, *pp)) {
             return;
@@ -171,14 +173,14 @@ void sendPacketWith(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
             writeField(pkt, "Route", own->nodeID);
         }
         if (bodyGivenUp && !pkt.Data.empty()) {
-            pp->strPacket = writeHeader(pkt);
+            writeHeader(pkt, pp->strPacket);
             pp->strBody = std::move(pkt.Data);
             pkt.Data.clear();
         } else {
             pp->strPacket = writePacket(pkt);
         }
         pp->session = own;
-        pp->ID = getText(pkt, "ID");
+        pp->ID.assign(viewText(pkt, "ID"));
         pp->Method = pkt.Method;
         pp->sendViaSck = sendViaSck;
         pp->viaForcedConnection = sendViaSck != nullptr;
@@ -209,6 +211,12 @@ void sendPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck,
 void sendPacket(clsPacket&& pkt, const std::shared_ptr<clsSocket>& sourceSck,
                 const std::shared_ptr<clsSocket>& sendViaSck) {
     sendPacketWith(pkt, sourceSck, sendViaSck, true);
+}
+
+void sendPacket(clsPacket&& pkt, const std::shared_ptr<clsSocket>& sourceSck,
+                const std::shared_ptr<clsSocket>& sendViaSck,
+                std::shared_ptr<clsPendingPkt> room) {
+    sendPacketWith(pkt, sourceSck, sendViaSck, true, std::move(room));
 }
 
 void startPacketSend(const std::shared_ptr<clsPendingPkt>& pp) {

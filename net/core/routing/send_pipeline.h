@@ -29,6 +29,11 @@ void sendPacket(clsPacket& pkt, const std::shared_ptr<clsSocket>& sourceSck = nu
 // is, never copied (the packet is left without it).
 void sendPacket(clsPacket&& pkt, const std::shared_ptr<clsSocket>& sourceSck = nullptr,
                 const std::shared_ptr<clsSocket>& sendViaSck = nullptr);
+// The same, written into `room`, a fresh pending packet (clsPendingPkt::reuse)
+// that nothing else holds, so that a stream of packets takes no new ones.
+void sendPacket(clsPacket&& pkt, const std::shared_ptr<clsSocket>& sourceSck,
+                const std::shared_ptr<clsSocket>& sendViaSck,
+                std::shared_ptr<clsPendingPkt> room);
 
 // Fills in the fields a packet of `own` lacks, as sendPacket does first; a
 // caller that needs the packet's "ID" before it gives the packet up calls

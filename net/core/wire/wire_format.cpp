@@ -123,8 +123,8 @@ WireStatus readFieldLine(clsPacket& packet, std::string_view line, FirstFieldOfN
     return {};
 }
 
-// The header's text, in a buffer reserved for `bodySize` more bytes.
-std::string headerText(const clsPacket& packet, size_t bodySize) {
+// Writes the header's text into `text`, reserved for `bodySize` more bytes.
+void writeHeaderText(const clsPacket& packet, size_t bodySize, std::string& text) {
     const std::string resource = escapeResource(packet.Resource);
     // Reserved whole, so the body is copied once and nothing is moved again.
     size_t size = packet.Method.size() + resource.size() + ProtocolVersion.size() + 4 +
@@ -132,7 +132,7 @@ std::string headerText(const clsPacket& packet, size_t bodySize) {
     for (const clsField& field : packet.Fields) {
         size += field.Name.size() + NameSeparator.size() + field.Data.size() + LineEnd.size();
     }
-    std::string text;
+    text.clear();
     text.reserve(size);
     text += platform::asciiUpper(packet.Method);
     text += ' ';
@@ -147,6 +147,12 @@ std::string headerText(const clsPacket& packet, size_t bodySize) {
         text += LineEnd;
     }
     text += LineEnd;
+}
+
+// The header's text, in a buffer reserved for `bodySize` more bytes.
+std::string headerText(const clsPacket& packet, size_t bodySize) {
+    std::string text;
+    writeHeaderText(packet, bodySize, text);
     return text;
 }
 
@@ -184,6 +190,10 @@ std::string writePacket(const clsPacket& packet) {
 
 std::string writeHeader(const clsPacket& packet) {
     return headerText(packet, 0);
+}
+
+void writeHeader(const clsPacket& packet, std::string& text) {
+    writeHeaderText(packet, 0, text);
 }
 
 WireStatus parseHeader(clsPacket& packet, std::vector<WireError>& refusedFields) {

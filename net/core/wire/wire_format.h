@@ -31,6 +31,8 @@ std::string writePacket(const clsPacket& packet);
 // writePacket without the body, for a write that gathers header and body
 // from where they are.
 std::string writeHeader(const clsPacket& packet);
+// The same written into `text`, whose room serves it when large enough.
+void writeHeader(const clsPacket& packet, std::string& text);
 
 // Reads `packet.Header` (the header text up to and including its blank line)
 // into the method, the resource and the fields. A method line without a

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,13 @@ TEST(TransferRangeTest, RangeTextsAndChunkSizes) {
     EXPECT_EQ(rangeText(*makeRange(0, 1023, -1)), "0-1023");
     EXPECT_EQ(contentRangeText(2147483600, 2147483699, 3221225472),
               "2147483600-2147483699/3221225472");
+    EXPECT_EQ(contentRangeText(0, 0, 1), "0-0/1");
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
+    constexpr int64_t least = std::numeric_limits<int64_t>::min();
+    EXPECT_EQ(contentRangeText(most, most, most),
+              "9223372036854775807-9223372036854775807/9223372036854775807");
+    EXPECT_EQ(contentRangeText(least, least, least),
+              "-9223372036854775808--9223372036854775808/-9223372036854775808");
 
     EXPECT_EQ(chunkSizeFor(0), DefaultChunkSize);
     EXPECT_EQ(chunkSizeFor(-1), DefaultChunkSize);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace qel::test {
 namespace {
@@ -240,6 +241,36 @@ TEST_F(SendPipelineTest, APacketGivenUpAndReusedLeavesTheQueuedOnesWhole) {
         EXPECT_TRUE(bodies[i]->packet.Data == std::string(BodyBytes, static_cast<char>('a' + i)))
             << "packet " << i;
     }
+}
+
+// A pending packet written once and made fresh again carries the next packet
+// exactly as a new one would: nothing of the first is left in it.
+TEST_F(SendPipelineTest, APendingPacketUsedAgainCarriesOnlyTheNextPacket) {
+    switchSession(a.session);
+    const auto room = std::make_shared<clsPendingPkt>();
+    clsPacket first = packet("FILE", std::string(3000, 'x'));
+    AddField(first, "ReqID", "REQ-ONE");
+    AddField(first, "Content-Range", "0-2999/6000");
+    sendPacket(std::move(first), nullptr, toB, room);
+    EXPECT_EQ(room->reqID, "REQ-ONE");
+    EXPECT_EQ(room->fileProgress, std::optional<int64_t>(2999));
+    // The connection lets go of a written packet once it writes the next.
+    sendPacket(packet("NEXT"), nullptr, toB);
+    ASSERT_TRUE(waitFor([&] { return arrivalsAt(b, "NEXT").size() == 1 && room.use_count() == 1; }));
+
+    room->reuse();
+    clsPacket second = packet("SECOND", "two");
+    sendPacket(std::move(second), nullptr, toB, room);
+    ASSERT_TRUE(waitFor([&] { return arrivalsAt(b, "SECOND").size() == 1; }));
+    const clsPacket& received = arrivalsAt(b, "SECOND").front()->packet;
+    EXPECT_EQ(received.Data, "two");
+    EXPECT_EQ(viewText(received, "ReqID"), "");
+    EXPECT_EQ(room->ID, getText(received, "ID"));
+    EXPECT_NE(room->ID, getText(arrivalsAt(b, "FILE").front()->packet, "ID"));
+    EXPECT_EQ(room->Method, "SECOND");
+    EXPECT_TRUE(room->reqID.empty());
+    EXPECT_FALSE(room->fileProgress.has_value());
+    EXPECT_EQ(room->wireSize(), static_cast<int64_t>(room->strPacket.size() + 3));
 }
 
 TEST_F(SendPipelineTest, AForwarderAddsOnlyTransformsThatStayDecodableAndNeverConfirmation) {
