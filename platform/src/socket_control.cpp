@@ -474,8 +474,8 @@ struct SocketControl::Impl {
         throw socketError(sockerr::ConnectionAborted);
     }
 
-    // Hands `header` and `body` to the system in one call, as far as it takes
-    // them without waiting; what it took, nothing when the connection has
+    // Hands the pieces to the system in one call, as far as it takes them
+    // without waiting; what it took, nothing when the connection has
     // failed (reset by the peer, or its descriptor gone).
     std::optional<size_t> sendGathered(std::span<const std::string_view> pieces) {
         const auto descriptor = static_cast<int>(stream->socketDescriptor());

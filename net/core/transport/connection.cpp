@@ -347,9 +347,10 @@ void clsSocket::sendComplete() {
         if (!Sending) {
             return;  // nothing of ours in flight (the write was dropped by a close)
         }
-        // Held: pacing an upload may write on this connection.
-        const std::vector<std::shared_ptr<clsPendingPkt>> written = std::move(writeGroup_);
-        writeGroup_.clear();
+        // Held: pacing an upload may write on this connection. The spare
+        // list's room serves the next write, so a write allocates no list.
+        std::vector<std::shared_ptr<clsPendingPkt>> written =
+            std::exchange(writeGroup_, std::move(spareGroup_));
         for (const std::shared_ptr<clsPendingPkt>& packet : written) {
             queued_.remove(packet->wireSize(), packet->forwarded);
         }
@@ -361,6 +362,8 @@ void clsSocket::sendComplete() {
                 paceUpload(own, *packet);
             }
         }
+        written.clear();  // the packets go now; the list's room stays for a later write
+        spareGroup_ = std::move(written);
         Sending = false;
         writeNextWaiting();
     });

@@ -187,6 +187,7 @@ class clsSocket : public std::enable_shared_from_this<clsSocket> {
     bool hungUntilAnswer_ = false;   // closed as hung, no packet since
     // The packets of the write in progress (packetOut the last), completed together.
     std::vector<std::shared_ptr<clsPendingPkt>> writeGroup_;
+    std::vector<std::shared_ptr<clsPendingPkt>> spareGroup_;  // empty; its room serves the next write
 
     StallWatch stallWatch_;
     LivenessWatch liveness_;
